@@ -1,0 +1,61 @@
+#include "driver/run_driver.h"
+
+#include "driver/command_line.h"
+#include "driver/failure_screen.h"
+#include "driver/io_stop.h"
+#include "driver/process_end.h"
+#include "driver/replacement.h"
+#include "driver/run_loop.h"
+#include "platform/temp_file.h"
+
+namespace vunda {
+
+int RunDriver::Run(const std::vector<std::string>& args) {
+  std::optional<RunPlan> plan = ResolveRunPlan(args);
+  if (!plan)
+    return Fail();
+  FileFacts input_facts;
+  std::unique_ptr<InputFile> input = OpenInput(plan->input_name, &input_facts);
+  if (!input)
+    return Fail();
+  if (!plan->InPlace() && NamesInput(plan->output_name, input_facts))
+    plan->output_name = kTempName;
+  if (plan->InPlace())
+    return ConvertInPlace(*plan, input.get(), input_facts);
+  return ConvertInto(*plan, input.get());
+}
+
+int RunDriver::ConvertInto(const RunPlan& plan, InputFile* input) {
+  std::unique_ptr<OutputFile> output = CreateOutput(plan.output_name);
+  if (!output)
+    return Fail();
+  if (std::optional<IoStop> stop = RunLoop(plan.arrangement, input,
+                                           output.get()))
+    return StopOnIo(console_, *stop);
+  return EndProcess(console_, 0);
+}
+
+// The converted text goes to the temp file, which then takes the input's
+// name in one rename: the input name never lacks a complete file.
+int RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
+                              const FileFacts& input_facts) {
+  if (!CanReplaceInPlace(input_facts))
+    return Fail();
+  std::unique_ptr<TempFile> temp = TempFile::Create(std::string(kTempName));
+  if (!temp)
+    return Fail();
+  std::unique_ptr<OutputFile> output = temp->OpenOutput();
+  if (!output)
+    return Fail();
+  if (std::optional<IoStop> stop = RunLoop(plan.arrangement, input,
+                                           output.get()))
+    return StopOnIo(console_, *stop);
+  if (!temp->MoveInto(plan.input_name, input_facts))
+    return Fail();
+  temp.reset();  // lets a waiting run have the temp file's name
+  return EndProcess(console_, 0);
+}
+
+int RunDriver::Fail() { return ShowFailureScreen(console_); }
+
+}  // namespace vunda

@@ -1,0 +1,118 @@
+#include "linefile/line_reader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "linefile/fake_files.h"
+#include "linefile/io_failure.h"
+
+namespace vunda {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines ReadAll(InputFile* file, std::size_t buffer_size) {
+  LineReader reader(file, buffer_size);
+  Lines lines;
+  while (!reader.AtEnd())
+    lines.emplace_back(reader.ReadLine());
+  return lines;
+}
+
+struct ReadCase {
+  const char* name;
+  std::string content;
+  Lines expected;
+};
+
+class LineReaderTest : public testing::TestWithParam<ReadCase> {};
+
+// Every case is read with a large buffer, with a tiny one and with reads
+// that return one byte at a time, so that line ends, CR LF pairs and
+// Ctrl-Z meet every buffer boundary.
+TEST_P(LineReaderTest, CutsLines) {
+  const ReadCase& c = GetParam();
+  for (std::size_t buffer_size : {std::size_t{4096}, std::size_t{3}}) {
+    for (std::size_t chunk : {std::size_t{1 << 20}, std::size_t{1}}) {
+      FakeInputFile file(c.content, chunk);
+      EXPECT_EQ(ReadAll(&file, buffer_size), c.expected)
+          << "buffer " << buffer_size << ", chunk " << chunk;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineReaderTest,
+    testing::Values(
+        ReadCase{"CrLf", "AB\r\nCD\r\n", {"AB", "CD"}},
+        ReadCase{"LoneCr", "AB\rCD\r", {"AB", "CD"}},
+        ReadCase{"LfInsideLine", "AB\nCD\r\n", {"AB\nCD"}},
+        ReadCase{"LfCrIsLfThenEnd", "AB\n\r\nCD", {"AB\n", "CD"}},
+        ReadCase{"CrCrLfIsTwoEmptyLines", "\r\r\n", {"", ""}},
+        ReadCase{"CrLfCrLfEndsWithEmptyLine", "A\r\n\r\n", {"A", ""}},
+        ReadCase{"OnlyCrLf", "\r\n", {""}},
+        ReadCase{"MissingLastTerminator", "AB\r\nCD", {"AB", "CD"}},
+        ReadCase{"EmptyFile", "", {}},
+        ReadCase{"CtrlZAfterTerminator", "AB\r\n\x1a" "CD\r\n", {"AB"}},
+        ReadCase{"CtrlZInsideLine", "AB\x1a" "CD\r\n", {"AB"}},
+        ReadCase{"CtrlZAfterCr", "AB\r\x1a\nCD", {"AB"}},
+        ReadCase{"CtrlZFirst", "\x1a" "AB\r\n", {}},
+        ReadCase{"OtherBytesPassUntouched", std::string("\t\x00\xff\x7f\r\n", 6),
+                 {std::string("\t\x00\xff\x7f", 4)}}),
+    [](const testing::TestParamInfo<ReadCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST(LineReaderTest, KeepsLongLinesWhole) {
+  const std::string long_line(300000, 'x');
+  const std::string lf_only = "a\nb\nc\n" + std::string(100000, 'y');
+  FakeInputFile file(long_line + "\r\n" + lf_only + "\r\nnext", 4096);
+  EXPECT_EQ(ReadAll(&file, 1024), (Lines{long_line, lf_only, "next"}));
+}
+
+TEST(LineReaderTest, CountsLines) {
+  FakeInputFile file("a\r\nb\r\nc");
+  LineReader reader(&file);
+  while (!reader.AtEnd())
+    reader.ReadLine();
+  EXPECT_EQ(reader.lines_read(), 3u);
+}
+
+TEST(LineReaderTest, ReportsReadFailureWithItsCode) {
+  for (int nth = 1; nth <= 3; ++nth) {
+    FakeInputFile file("first\r\nsecond\r\nthird\r\n", 8);
+    file.FailRead(nth, 5);
+    LineReader reader(&file, 8);
+    Lines passed_on;
+    try {
+      while (!reader.AtEnd())
+        passed_on.emplace_back(reader.ReadLine());
+      FAIL() << "read " << nth << " should have failed";
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.operation, IoOperation::ReadInput);
+      EXPECT_EQ(failure.code, 5);
+    }
+    // Only whole lines are passed on before the failure.
+    for (const std::string& line : passed_on)
+      EXPECT_TRUE(line == "first" || line == "second") << line;
+    EXPECT_EQ(file.reads(), nth);
+  }
+}
+
+TEST(LineReaderTest, ReportsCloseFailure) {
+  FakeInputFile file("");
+  file.FailClose(9);
+  LineReader reader(&file);
+  try {
+    reader.Close();
+    FAIL() << "close should have failed";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.operation, IoOperation::CloseInput);
+    EXPECT_EQ(failure.code, 9);
+  }
+}
+
+}  // namespace
+}  // namespace vunda

@@ -1,0 +1,52 @@
+#include "linefile/line_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "linefile/io_failure.h"
+
+namespace vunda {
+
+void LineWriter::WriteLine(std::string_view line) {
+  Put(line);
+  Put("\r\n");
+}
+
+void LineWriter::Close() {
+  if (used_ > 0)
+    WriteOut(buffer_.data(), used_);
+  used_ = 0;
+  if (int code = file_->Close())
+    throw IoFailure{IoOperation::CloseOutput, code};
+}
+
+void LineWriter::Put(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t take = std::min(bytes.size(), kWriteUnit - used_);
+    std::memcpy(buffer_.data() + used_, bytes.data(), take);
+    used_ += take;
+    bytes.remove_prefix(take);
+    if (used_ == kWriteUnit) {
+      WriteOut(buffer_.data(), used_);
+      used_ = 0;
+    }
+  }
+}
+
+// A short write is continued, since pipes and terminals may take a unit in
+// pieces; a failure after part of the unit went out, or a write that moves
+// nothing, is a write carried out only in part.
+void LineWriter::WriteOut(const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    IoResult result = file_->Write(data + done, size - done);
+    if (result.code != 0)
+      throw IoFailure{IoOperation::WriteOutput,
+                      done > 0 ? kPartialWriteCode : result.code};
+    if (result.bytes == 0)
+      throw IoFailure{IoOperation::WriteOutput, kPartialWriteCode};
+    done += result.bytes;
+  }
+}
+
+}  // namespace vunda

@@ -1,0 +1,28 @@
+#ifndef VUNDA_RESHAPE_NARROW_JOIN_H_
+#define VUNDA_RESHAPE_NARROW_JOIN_H_
+
+#include <string>
+#include <string_view>
+
+namespace vunda {
+
+// True when the pending narrow line and the current one form a pair: their
+// letters pair ("Q" with "q" or "Q", "R" with "r" or "R", in either order,
+// but never two lower-case letters) and their keys are the same bytes.
+bool NarrowLinesPair(std::string_view pending, std::string_view current);
+
+// True when, in a pair, the current line is the upper one: its letter is
+// the upper-cased letter of the pending line. This makes the later of two
+// upper-case lines the upper line.
+bool CurrentIsUpper(std::string_view pending, std::string_view current);
+
+// Joins a narrow pair into one wide line: the upper line's letter, key and
+// fields alternate with the lower line's fields, then the upper line's tail.
+// The lower line's letter, key and columns past 56 are dropped. `wide` is
+// overwritten, reusing its storage.
+void JoinNarrow(std::string_view upper, std::string_view lower,
+                std::string* wide);
+
+}  // namespace vunda
+
+#endif  // VUNDA_RESHAPE_NARROW_JOIN_H_

@@ -1,0 +1,62 @@
+#ifndef VUNDA_RESHAPE_RECORD_RESHAPER_H_
+#define VUNDA_RESHAPE_RECORD_RESHAPER_H_
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "reshape/split_arrangement.h"
+
+namespace vunda {
+
+// The lines that one Feed releases, in the order they are to be written.
+// The views stay valid until the next Feed or Finish, and a released
+// ordinary line is the fed line itself.
+class ReleasedLines {
+ public:
+  void Add(std::string_view line) { lines_[count_++] = line; }
+  const std::string_view* begin() const { return lines_.data(); }
+  const std::string_view* end() const { return lines_.data() + count_; }
+  std::size_t size() const { return count_; }
+
+ private:
+  std::array<std::string_view, 3> lines_;
+  std::size_t count_ = 0;
+};
+
+// Turns a listing's lines, fed in file order, into the output lines: every
+// wide record line is split into its narrow pair, every narrow pair that
+// pairs is joined into one wide line, and every other line passes unchanged.
+// It holds back at most one narrow line while that line waits for its
+// partner. Pure: no I/O, no failure, and no allocation once its buffers have
+// grown to the longest line.
+class RecordReshaper {
+ public:
+  explicit RecordReshaper(SplitArrangement arrangement)
+      : arrangement_(arrangement) {}
+
+  // Takes the next line and returns the zero to three lines it releases.
+  ReleasedLines Feed(std::string_view line);
+
+  // Called once after the last line: releases the pending line, if any.
+  std::optional<std::string_view> Finish();
+
+ private:
+  // Makes `line` the pending line and returns the one it displaces, if any.
+  std::optional<std::string_view> HoldBack(std::string_view line);
+  std::optional<std::string_view> ReleasePending();
+
+  SplitArrangement arrangement_;
+  bool has_pending_ = false;
+  std::string pending_;
+  // Holds a released pending line while `pending_` takes the next one.
+  std::string displaced_;
+  std::string first_;
+  std::string second_;
+};
+
+}  // namespace vunda
+
+#endif  // VUNDA_RESHAPE_RECORD_RESHAPER_H_

@@ -1,0 +1,180 @@
+#include "reshape/record_reshaper.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vunda {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A record line from readable pieces: letter, 13-byte key, 14-byte fields.
+std::string Record(char letter, const std::string& key,
+                   const Lines& fields, const std::string& tail = "") {
+  std::string line(1, letter);
+  line += key;
+  for (const std::string& field : fields)
+    line += field;
+  return line + tail;
+}
+
+std::string Field(char digit) { return std::string(14, digit); }
+
+const std::string kKey = "PT-0000000042";
+const std::string kOtherKey = "PT-0000000043";
+const std::string F1 = Field('1'), F2 = Field('2'), F3 = Field('3'),
+                  F4 = Field('4'), F5 = Field('5'), F6 = Field('6');
+
+Lines Reshape(SplitArrangement arrangement, const Lines& input) {
+  RecordReshaper reshaper(arrangement);
+  Lines output;
+  for (const std::string& line : input) {
+    for (std::string_view released : reshaper.Feed(line))
+      output.emplace_back(released);
+  }
+  if (auto last = reshaper.Finish())
+    output.emplace_back(*last);
+  return output;
+}
+
+struct ReshapeCase {
+  const char* name;
+  SplitArrangement arrangement;
+  Lines input;
+  Lines expected;
+};
+
+class RecordReshaperTest : public testing::TestWithParam<ReshapeCase> {};
+
+TEST_P(RecordReshaperTest, ReleasesExpectedLines) {
+  const ReshapeCase& c = GetParam();
+  EXPECT_EQ(Reshape(c.arrangement, c.input), c.expected);
+}
+
+const SplitArrangement kInterleaved = SplitArrangement::Interleaved;
+const SplitArrangement kBlock = SplitArrangement::Block;
+
+// Narrow halves of the wide record Q/key/F1..F6 under Interleaved.
+const std::string kUpperQ = Record('Q', kKey, {F1, F3, F5});
+const std::string kLowerQ = Record('q', kKey, {F2, F4, F6});
+const std::string kWideQ = Record('Q', kKey, {F1, F2, F3, F4, F5, F6});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordReshaperTest,
+    testing::Values(
+        ReshapeCase{"InterleavedSplitKeepsTail", kInterleaved,
+                    {Record('Q', kKey, {F1, F2, F3, F4, F5, F6}, "tail")},
+                    {Record('Q', kKey, {F1, F3, F5}, "tail"),
+                     Record('q', kKey, {F2, F4, F6})}},
+        ReshapeCase{"BlockSplitKeepsTail", kBlock,
+                    {Record('R', kKey, {F1, F2, F3, F4, F5, F6}, "tail")},
+                    {Record('R', kKey, {F1, F2, F3}, "tail"),
+                     Record('r', kKey, {F4, F5, F6})}},
+        // 80 bytes: field 5 has only 10 of its 14 bytes, field 6 none.
+        ReshapeCase{"InterleavedSplitOfShortWideLine", kInterleaved,
+                    {Record('Q', kKey, {F1, F2, F3, F4, "5555555555"})},
+                    {Record('Q', kKey, {F1, F3, "5555555555"}),
+                     Record('q', kKey, {F2, F4})}},
+        ReshapeCase{"BlockSplitOfShortWideLine", kBlock,
+                    {Record('Q', kKey, {F1, F2, F3, F4, "5555555555"})},
+                    {Record('Q', kKey, {F1, F2, F3}),
+                     Record('q', kKey, {F4, "5555555555"})}},
+        ReshapeCase{"UpperThenLowerJoin", kInterleaved,
+                    {kUpperQ, kLowerQ}, {kWideQ}},
+        ReshapeCase{"LowerThenUpperJoin", kInterleaved,
+                    {kLowerQ, kUpperQ}, {kWideQ}},
+        ReshapeCase{"UpperTailGoesToTheEnd", kInterleaved,
+                    {Record('R', kKey, {F1, F3, F5}, "tail"),
+                     Record('r', kKey, {F2, F4, F6}, "dropped")},
+                    {Record('R', kKey, {F1, F2, F3, F4, F5, F6}, "tail")}},
+        ReshapeCase{"LowerRThenUpperR", kInterleaved,
+                    {Record('r', kKey, {F2, F4, F6}),
+                     Record('R', kKey, {F1, F3, F5})},
+                    {Record('R', kKey, {F1, F2, F3, F4, F5, F6})}},
+        // Of two upper-case lines, the later one is the upper line.
+        ReshapeCase{"TwoUpperQLines", kInterleaved,
+                    {Record('Q', kKey, {F2, F4, F6}, "early"),
+                     Record('Q', kKey, {F1, F3, F5}, "late")},
+                    {Record('Q', kKey, {F1, F2, F3, F4, F5, F6}, "late")}},
+        ReshapeCase{"TwoUpperRLines", kInterleaved,
+                    {Record('R', kKey, {F2, F4, F6}),
+                     Record('R', kKey, {F1, F3, F5})},
+                    {Record('R', kKey, {F1, F2, F3, F4, F5, F6})}},
+        ReshapeCase{"TwoLowerLinesNeverPair", kInterleaved,
+                    {kLowerQ, kLowerQ, "end"}, {kLowerQ, "end", kLowerQ}},
+        ReshapeCase{"QAndRNeverPair", kInterleaved,
+                    {kUpperQ, Record('r', kKey, {F2, F4, F6})},
+                    {kUpperQ, Record('r', kKey, {F2, F4, F6})}},
+        ReshapeCase{"DifferentKeysNeverPair", kInterleaved,
+                    {kUpperQ, Record('q', kOtherKey, {F2})},
+                    {kUpperQ, Record('q', kOtherKey, {F2})}},
+        ReshapeCase{"KeysDifferingInCaseNeverPair", kInterleaved,
+                    {"QKEY", "qkey"}, {"QKEY", "qkey"}},
+        ReshapeCase{"ShorterKeyNeverPairs", kInterleaved,
+                    {"QAB", "qABC"}, {"QAB", "qABC"}},
+        ReshapeCase{"OneByteLinesPair", kInterleaved, {"Q", "Q"}, {"Q"}},
+        ReshapeCase{"PendingStaysAcrossOrdinaryLines", kInterleaved,
+                    {kUpperQ, "x", "", std::string(78, 'Q'), kLowerQ},
+                    {"x", "", std::string(78, 'Q'), kWideQ}},
+        ReshapeCase{"PendingIsReleasedBeforeWideSplit", kInterleaved,
+                    {Record('q', kOtherKey, {F2}), kWideQ},
+                    {Record('q', kOtherKey, {F2}), kUpperQ, kLowerQ}},
+        ReshapeCase{"PendingIsReleasedByFinish", kInterleaved,
+                    {"head", kUpperQ}, {"head", kUpperQ}},
+        ReshapeCase{"UnpairedNarrowDisplacesPending", kInterleaved,
+                    {"QA", "RB", "rB"}, {"QA", "RB"}},
+        ReshapeCase{"RecordLookalikesPassUnchanged", kInterleaved,
+                    {std::string(78, 'R'), 'q' + std::string(99, '-'),
+                     "Sxxxxx", ""},
+                    {std::string(78, 'R'), 'q' + std::string(99, '-'),
+                     "Sxxxxx", ""}},
+        ReshapeCase{"EmptyInput", kBlock, {}, {}}),
+    [](const testing::TestParamInfo<ReshapeCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST(RecordReshaperTest, SplitOf120ByteLineGivesA78ByteUpperLine) {
+  const std::string wide = Record('Q', kKey, {F1, F2, F3, F4, F5, F6},
+                                  std::string(22, 't'));
+  ASSERT_EQ(wide.size(), 120u);
+  const Lines interleaved = Reshape(kInterleaved, {wide});
+  ASSERT_EQ(interleaved.size(), 2u);
+  EXPECT_EQ(interleaved[0].size(), 78u);
+  EXPECT_EQ(interleaved[1].size(), 56u);
+  const Lines block = Reshape(kBlock, {wide});
+  EXPECT_EQ(block[0], Record('Q', kKey, {F1, F2, F3}, std::string(22, 't')));
+  EXPECT_EQ(block[1], Record('q', kKey, {F4, F5, F6}));
+}
+
+TEST(RecordReshaperTest, LinesOfAnyLengthPassWhole) {
+  const std::string long_wide = 'Q' + std::string(1000, 'w');
+  const Lines out = Reshape(kBlock, {long_wide});
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], long_wide.substr(0, 56) + long_wide.substr(98));
+  EXPECT_EQ(out[1].size(), 56u);
+}
+
+// Splitting any wide line of 79 to 119 bytes and feeding the pair back
+// restores the line byte for byte.
+TEST(RecordReshaperTest, InterleavedSplitJoinsBackToTheSameBytes) {
+  std::mt19937 random(20261223);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (std::size_t length = 79; length <= 119; ++length) {
+    for (int round = 0; round < 50; ++round) {
+      std::string wide(length, '\0');
+      for (char& c : wide)
+        c = static_cast<char>(byte(random));
+      wide[0] = round % 2 ? 'Q' : 'R';
+      const Lines pair = Reshape(kInterleaved, {wide});
+      ASSERT_EQ(pair.size(), 2u);
+      EXPECT_EQ(Reshape(kInterleaved, pair), Lines{wide})
+          << "length " << length;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vunda
