@@ -1,0 +1,114 @@
+#include "tests/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+namespace vunda_test {
+
+namespace {
+
+constexpr auto kTimeLimit = std::chrono::seconds(60);
+
+[[noreturn]] void ExecVunda(const Launch& launch, int out_fd, int err_fd) {
+  setsid();
+  dup2(out_fd, STDOUT_FILENO);
+  dup2(err_fd, STDERR_FILENO);
+  const int null_fd = open("/dev/null", O_RDONLY);
+  dup2(null_fd, STDIN_FILENO);
+  if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0)
+    _exit(127);
+  if (launch.file_size_limit) {
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = *launch.file_size_limit;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(VUNDA_BINARY));
+  for (const std::string& arg : launch.args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(VUNDA_BINARY, argv.data());
+  _exit(127);
+}
+
+void Drain(int* fd, std::string* into) {
+  char buffer[4096];
+  const ssize_t n = read(*fd, buffer, sizeof buffer);
+  if (n > 0) {
+    into->append(buffer, n);
+  } else if (n == 0 || errno != EINTR) {
+    close(*fd);
+    *fd = -1;
+  }
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const Launch& launch) {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+    std::abort();
+  pid_ = fork();
+  if (pid_ == 0)
+    ExecVunda(launch, out[1], err[1]);
+  close(out[1]);
+  close(err[1]);
+  out_fd_ = out[0];
+  err_fd_ = err[0];
+}
+
+ChildProcess::~ChildProcess() {
+  if (!wait_status_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    Wait();
+  }
+}
+
+void ChildProcess::Signal(int signal_number) { kill(pid_, signal_number); }
+
+bool ChildProcess::Running() {
+  if (wait_status_)
+    return false;
+  int status;
+  if (waitpid(pid_, &status, WNOHANG) == pid_)
+    wait_status_ = status;
+  return !wait_status_;
+}
+
+Outcome ChildProcess::Wait() {
+  Outcome outcome;
+  const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+  while (out_fd_ >= 0 || err_fd_ >= 0) {
+    struct pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+    if (std::chrono::steady_clock::now() > deadline)
+      kill(pid_, SIGKILL);
+    if (poll(fds, 2, 1000) <= 0)
+      continue;
+    if (fds[0].revents)
+      Drain(&out_fd_, &outcome.out);
+    if (fds[1].revents)
+      Drain(&err_fd_, &outcome.err);
+  }
+  if (!wait_status_) {
+    int status;
+    waitpid(pid_, &status, 0);
+    wait_status_ = status;
+  }
+  if (WIFEXITED(*wait_status_))
+    outcome.exit_status = WEXITSTATUS(*wait_status_);
+  else
+    outcome.signal = WTERMSIG(*wait_status_);
+  return outcome;
+}
+
+Outcome RunVunda(const Launch& launch) { return ChildProcess(launch).Wait(); }
+
+}  // namespace vunda_test

@@ -1,0 +1,190 @@
+// The command line and the files of a run, end to end.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/child_process.h"
+#include "tests/listing.h"
+#include "tests/scratch_dir.h"
+
+namespace vunda_test {
+namespace {
+
+class RunTest : public testing::Test {
+ protected:
+  Outcome Run(std::vector<std::string> args) {
+    return RunVunda({std::move(args), dir_.path(), std::nullopt});
+  }
+  std::string At(const std::string& name) const { return dir_ / name; }
+
+  ScratchDir dir_;
+};
+
+void ExpectCompleteRun(const Outcome& outcome) {
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+}
+
+void ExpectNotice(const Outcome& outcome) {
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, kNotice);
+}
+
+struct InPlaceCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string expected;
+};
+
+class InPlaceTest : public RunTest,
+                    public testing::WithParamInterface<InPlaceCase> {};
+
+TEST_P(InPlaceTest, ConvertsInputAndLeavesNoTempFile) {
+  WriteFile(At("a.lst"), kListing);
+  ExpectCompleteRun(Run(GetParam().args));
+  EXPECT_EQ(ReadFile(At("a.lst")), GetParam().expected);
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, InPlaceTest,
+    testing::Values(
+        InPlaceCase{"OneName", {"a.lst"}, kInterleaved},
+        InPlaceCase{"SameNameTwice", {"a.lst", "a.lst"}, kInterleaved},
+        InPlaceCase{"BlockSwitch", {"a.lst", "/err"}, kBlock},
+        InPlaceCase{"ThirdArgumentIgnored", {"a.lst", "/err", "b.lst"},
+                    kBlock},
+        InPlaceCase{"TempNameAsOutput", {"a.lst", "vunda.tmp"},
+                    kInterleaved}),
+    [](const testing::TestParamInfo<InPlaceCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(RunTest, NamedOutputLeavesInputAlone) {
+  WriteFile(At("a.lst"), kListing);
+  WriteFile(At("b.lst"), std::string(5000, 'x'));  // emptied, rewritten
+  ExpectCompleteRun(Run({"a.lst", "b.lst", "ignored"}));
+  EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+  EXPECT_EQ(ReadFile(At("b.lst")), kInterleaved);
+  EXPECT_FALSE(Exists(At("ignored")));
+}
+
+// "/ERR" is not the switch but an output name, a path from the root: it is
+// created there where the user may (root), and fails like any output that
+// cannot be created elsewhere. The input is never converted in place.
+TEST_F(RunTest, UpperCaseSwitchIsAnOutputName) {
+  if (Exists("/ERR"))
+    GTEST_SKIP() << "/ERR exists already; not touching it";
+  WriteFile(At("a.lst"), kListing);
+  const Outcome outcome = Run({"a.lst", "/ERR"});
+  EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+  if (Exists("/ERR")) {
+    ExpectCompleteRun(outcome);
+    EXPECT_EQ(ReadFile("/ERR"), kInterleaved);
+    unlink("/ERR");
+  } else {
+    ExpectNotice(outcome);
+  }
+}
+
+TEST_F(RunTest, StaleTempFileIsOverwritten) {
+  WriteFile(At("a.lst"), kListing);
+  WriteFile(At("vunda.tmp"), std::string(100000, 's'));
+  ExpectCompleteRun(Run({"a.lst"}));
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
+}
+
+TEST_F(RunTest, EmptyInputGivesEmptyOutput) {
+  WriteFile(At("a.lst"), "");
+  WriteFile(At("c.lst"), "");
+  ExpectCompleteRun(Run({"a.lst"}));
+  EXPECT_EQ(ReadFile(At("a.lst")), "");
+  ExpectCompleteRun(Run({"c.lst", "d.lst"}));
+  EXPECT_EQ(ReadFile(At("d.lst")), "");
+}
+
+TEST_F(RunTest, CtrlZEndsTheInput) {
+  WriteFile(At("a.lst"), "one\r\ntwo\x1a" "three\r\n");
+  ExpectCompleteRun(Run({"a.lst"}));
+  EXPECT_EQ(ReadFile(At("a.lst")), "one\r\ntwo\r\n");
+}
+
+TEST_F(RunTest, OutputFeedsALaterRunBack) {
+  WriteFile(At("a.lst"), kInterleaved);
+  ExpectCompleteRun(Run({"a.lst", "b.lst"}));
+  // The split pair joins again; the joined pair splits again.
+  EXPECT_EQ(ReadFile(At("b.lst")),
+            "* survey listing\r\n"
+            "Q" + kKey42 + Fields("123456") + " tail\r\n"
+            "R" + kKey43 + Fields("135") + "\r\n"
+            "r" + kKey43 + Fields("246") + "\r\n"
+            "end\r\n");
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+class FailureTest : public RunTest,
+                    public testing::WithParamInterface<FailureCase> {};
+
+// Without a terminal the notice goes to standard error, nothing waits, and
+// nothing is created, changed or removed.
+TEST_P(FailureTest, ShowsNoticeAndChangesNothing) {
+  WriteFile(At("a.lst"), kListing);
+  mkdir(At("dir").c_str(), 0755);
+  ExpectNotice(Run(GetParam().args));
+  EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
+  EXPECT_FALSE(Exists(At("b.lst")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureTest,
+    testing::Values(FailureCase{"NoArguments", {}},
+                    FailureCase{"EmptyInputName", {"", "b.lst"}},
+                    FailureCase{"MissingInput", {"missing.lst"}},
+                    FailureCase{"MissingInputWithOutput",
+                                {"missing.lst", "b.lst"}},
+                    FailureCase{"DirectoryAsInput", {"dir"}},
+                    FailureCase{"DirectoryAsInputWithOutput",
+                                {"dir", "b.lst"}},
+                    FailureCase{"OutputInMissingDirectory",
+                                {"a.lst", "none/b.lst"}},
+                    FailureCase{"DirectoryAsOutput", {"a.lst", "dir"}}),
+    [](const testing::TestParamInfo<FailureCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(RunTest, FullDeviceStopsWithRuntimeError) {
+  WriteFile(At("a.lst"), kListing);
+  const Outcome outcome = Run({"a.lst", "/dev/full"});
+  EXPECT_EQ(outcome.exit_status, 101);
+  // The first 128 bytes are complete with the split of input line 2.
+  EXPECT_EQ(outcome.out, "Runtime error 101 at 0002:0002.\r\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+}
+
+TEST_F(RunTest, FileSizeLimitStopsInPlaceRunAndKeepsInput) {
+  std::string big;
+  for (int i = 0; i < 2000; ++i)
+    big += kListing;
+  WriteFile(At("a.lst"), big);
+  Launch launch{{"a.lst"}, dir_.path(), 64 * 1024};
+  const Outcome outcome = RunVunda(launch);
+  EXPECT_EQ(outcome.exit_status, 101);
+  EXPECT_EQ(outcome.out.substr(0, 25), "Runtime error 101 at 0002");
+  EXPECT_EQ(ReadFile(At("a.lst")), big);
+  // What was written out before the failure stays in the temp file.
+  EXPECT_EQ(ReadFile(At("vunda.tmp")).size(), 64u * 1024);
+}
+
+}  // namespace
+}  // namespace vunda_test
