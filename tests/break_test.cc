@@ -1,0 +1,58 @@
+// The break keys while a run works, with no terminal: the quit key is acted
+// on once the run is complete, the interrupt ends the run at once.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/child_process.h"
+#include "tests/fifo_feed.h"
+#include "tests/listing.h"
+#include "tests/scratch_dir.h"
+
+namespace vunda_test {
+namespace {
+
+class BreakTest : public testing::Test {
+ protected:
+  BreakTest() : feed_(dir_ / "input.fifo") {}
+
+  // Starts a run reading the pipe and feeds it the listing's first half.
+  std::unique_ptr<ChildProcess> StartHalfFedRun() {
+    auto child = std::make_unique<ChildProcess>(
+        Launch{{"input.fifo", "out.lst"}, dir_.path(), std::nullopt});
+    feed_.Open();
+    feed_.Feed(kListing.substr(0, kListing.size() / 2));
+    return child;
+  }
+
+  ScratchDir dir_;
+  FifoFeed feed_;
+};
+
+TEST_F(BreakTest, QuitKeyLetsTheRunCompleteThenEnds255) {
+  auto child = StartHalfFedRun();
+  child->Signal(SIGQUIT);
+  feed_.Feed(kListing.substr(kListing.size() / 2));
+  feed_.Close();
+  const Outcome outcome = child->Wait();
+  EXPECT_EQ(outcome.exit_status, 255);
+  EXPECT_EQ(outcome.err, "^C\r\n");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(ReadFile(dir_ / "out.lst"), kInterleaved);
+}
+
+TEST_F(BreakTest, InterruptEndsTheRunAtOnceWith255) {
+  auto child = StartHalfFedRun();
+  child->Signal(SIGINT);
+  const Outcome outcome = child->Wait();
+  feed_.Close();
+  EXPECT_EQ(outcome.exit_status, 255);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, "");
+  // Left as it was at that moment: nothing written out yet.
+  EXPECT_EQ(ReadFile(dir_ / "out.lst"), "");
+}
+
+}  // namespace
+}  // namespace vunda_test

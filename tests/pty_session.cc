@@ -1,0 +1,129 @@
+#include "tests/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace vunda_test {
+
+namespace {
+
+// A cooked terminal as a shell leaves it, but without output processing.
+struct termios CookedWithoutOutputProcessing() {
+  struct termios mode {};
+  mode.c_iflag = ICRNL | IXON;
+  mode.c_oflag = 0;
+  mode.c_cflag = CS8 | CREAD;
+  mode.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+  mode.c_cc[VINTR] = 0x03;
+  mode.c_cc[VQUIT] = 0x1c;
+  mode.c_cc[VERASE] = 0x7f;
+  mode.c_cc[VKILL] = 0x15;
+  mode.c_cc[VEOF] = 0x04;
+  mode.c_cc[VSUSP] = 0x1a;
+  mode.c_cc[VSTART] = 0x11;
+  mode.c_cc[VSTOP] = 0x13;
+  mode.c_cc[VMIN] = 1;
+  cfsetispeed(&mode, B38400);
+  cfsetospeed(&mode, B38400);
+  return mode;
+}
+
+}  // namespace
+
+PtySession::PtySession(const std::vector<std::string>& argv,
+                       const std::string& cwd,
+                       const std::string& stdout_path) {
+  struct termios mode = CookedWithoutOutputProcessing();
+  pid_ = forkpty(&master_, nullptr, &mode, nullptr);
+  if (pid_ < 0)
+    std::abort();
+  if (pid_ == 0) {
+    if (chdir(cwd.c_str()) != 0)
+      _exit(127);
+    if (!stdout_path.empty()) {
+      const int fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                          0644);
+      dup2(fd, STDOUT_FILENO);
+    }
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+      args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+}
+
+PtySession::~PtySession() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    Wait();
+  }
+  close(master_);
+}
+
+void PtySession::Type(std::string_view keys) {
+  while (!keys.empty()) {
+    const ssize_t n = write(master_, keys.data(), keys.size());
+    if (n <= 0)
+      return;
+    keys.remove_prefix(n);
+  }
+}
+
+PtySession::Read PtySession::ReadScreen(std::chrono::milliseconds wait) {
+  struct pollfd ready {master_, POLLIN, 0};
+  if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
+    return Read::Quiet;
+  char buffer[4096];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n > 0) {
+    screen_.append(buffer, n);
+    return Read::Data;
+  }
+  if (n < 0 && errno == EINTR)
+    return Read::Quiet;
+  return Read::Closed;  // EIO: the program and its terminal are gone
+}
+
+bool PtySession::WaitFor(std::string_view text,
+                         std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (screen_.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline ||
+        ReadScreen(std::chrono::milliseconds(100)) == Read::Closed)
+      return screen_.find(text) != std::string::npos;
+  }
+  return true;
+}
+
+bool PtySession::Running() {
+  if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_)
+    ended_ = true;
+  return !ended_;
+}
+
+int PtySession::Wait() {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Running() && std::chrono::steady_clock::now() < deadline)
+    ReadScreen(std::chrono::milliseconds(50));
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+    ended_ = true;
+  }
+  while (ReadScreen(std::chrono::milliseconds(100)) == Read::Data) {
+  }
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+}  // namespace vunda_test

@@ -1,0 +1,49 @@
+#ifndef VUNDA_TESTS_PTY_SESSION_H_
+#define VUNDA_TESTS_PTY_SESSION_H_
+
+// A program run at a pseudo-terminal of its own, as at a user's terminal:
+// the test types keys and reads what reaches the screen, byte for byte
+// (the terminal does no output processing, so CR LF arrives as sent).
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vunda_test {
+
+class PtySession {
+ public:
+  // Runs `argv` (program first) in `cwd`; with `stdout_path`, standard
+  // output goes to that file instead of the terminal.
+  PtySession(const std::vector<std::string>& argv, const std::string& cwd,
+             const std::string& stdout_path = "");
+  ~PtySession();
+
+  void Type(std::string_view keys);
+  // Reads the screen until `text` has appeared; false after `limit`.
+  bool WaitFor(std::string_view text,
+               std::chrono::milliseconds limit = std::chrono::seconds(20));
+  bool Running();
+  // Reads the screen to the end and returns the exit status (-1 when a
+  // signal ended it).
+  int Wait();
+  const std::string& screen() const { return screen_; }
+
+ private:
+  enum class Read { Data, Quiet, Closed };
+  // Reads what reaches the screen within `wait`.
+  Read ReadScreen(std::chrono::milliseconds wait);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string screen_;
+  bool ended_ = false;
+  int status_ = 0;
+};
+
+}  // namespace vunda_test
+
+#endif  // VUNDA_TESTS_PTY_SESSION_H_

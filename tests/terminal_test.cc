@@ -1,0 +1,102 @@
+// The failure notice at a real terminal: where it goes, the key wait, and
+// the break key during the wait.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/listing.h"
+#include "tests/pty_session.h"
+#include "tests/scratch_dir.h"
+
+namespace vunda_test {
+namespace {
+
+using std::chrono::milliseconds;
+
+class TerminalTest : public testing::Test {
+ protected:
+  // Starts vunda with an input that does not exist, so the notice follows.
+  std::unique_ptr<PtySession> StartFailingRun(
+      const std::string& stdout_path = "") {
+    return std::make_unique<PtySession>(
+        std::vector<std::string>{VUNDA_BINARY, "missing.lst"}, dir_.path(),
+        stdout_path);
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(TerminalTest, NoticeWaitsForAKeyAndShowsExactBytes) {
+  auto session = StartFailingRun();
+  ASSERT_TRUE(session->WaitFor(kNotice)) << session->screen();
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(session->Running()) << "ended without a key";
+  session->Type("x");
+  EXPECT_EQ(session->Wait(), 1);
+  EXPECT_EQ(session->screen(), kNotice) << "the key is not echoed";
+}
+
+TEST_F(TerminalTest, CtrlCIsAnOrdinaryKeyDuringTheWait) {
+  auto session = StartFailingRun();
+  ASSERT_TRUE(session->WaitFor(kNotice));
+  session->Type("\x03");
+  EXPECT_EQ(session->Wait(), 1);
+  EXPECT_EQ(session->screen(), kNotice);
+}
+
+TEST_F(TerminalTest, QuitKeyDuringTheWaitShowsCaretCAndEnds255) {
+  auto session = StartFailingRun();
+  ASSERT_TRUE(session->WaitFor(kNotice));
+  session->Type("\x1c");  // Ctrl-\, the quit key standing for Ctrl-Break
+  EXPECT_EQ(session->Wait(), 255);
+  EXPECT_EQ(session->screen(), kNotice + "^C\r\n");
+}
+
+TEST_F(TerminalTest, RedirectedStandardOutputStaysEmpty) {
+  const std::string out = dir_ / "out.txt";
+  auto session = StartFailingRun(out);
+  ASSERT_TRUE(session->WaitFor(kNotice));
+  session->Type("x");
+  EXPECT_EQ(session->Wait(), 1);
+  EXPECT_EQ(ReadFile(out), "");
+}
+
+// A key typed while the run still works ends the wait at once. The run is
+// held at opening its input, a named pipe, until the key is typed.
+TEST_F(TerminalTest, KeyTypedAheadEndsTheWait) {
+  const std::string fifo = dir_ / "input.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PtySession session({VUNDA_BINARY, "input.fifo", "none/out.lst"},
+                     dir_.path());
+  session.Type("k");
+  ASSERT_TRUE(session.WaitFor("k")) << "typed while the run works: echoed";
+  const int writer = open(fifo.c_str(), O_WRONLY);
+  close(writer);
+  EXPECT_EQ(session.Wait(), 1);
+  EXPECT_EQ(session.screen(), "k" + kNotice);
+}
+
+// A function key sends several bytes; all of them end the one wait, and
+// none is left for the program that reads the terminal next.
+TEST_F(TerminalTest, MultiByteKeyLeavesNothingBehind) {
+  PtySession session(
+      {"/bin/sh", "-c",
+       "\"$0\" missing.lst; echo \"status=$?\"; IFS= read -r rest; "
+       "echo \"rest=[$rest]\"",
+       VUNDA_BINARY},
+      dir_.path());
+  ASSERT_TRUE(session.WaitFor(kNotice));
+  session.Type("\x1b[15~");  // F5
+  ASSERT_TRUE(session.WaitFor("status=1")) << session.screen();
+  session.Type("\n");
+  EXPECT_TRUE(session.WaitFor("rest=[]")) << session.screen();
+  session.Wait();
+}
+
+}  // namespace
+}  // namespace vunda_test
