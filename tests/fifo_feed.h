@@ -21,7 +21,7 @@ class FifoFeed {
   }
   ~FifoFeed() { Close(); }
 
-  void Open() { fd_ = open(path_.c_str(), O_WRONLY); }
+  void Open() { fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC); }
   void Feed(std::string_view bytes) {
     while (!bytes.empty()) {
       const ssize_t n = write(fd_, bytes.data(), bytes.size());

@@ -60,6 +60,7 @@ PtySession::PtySession(const std::vector<std::string>& argv,
     execv(args[0], args.data());
     _exit(127);
   }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
 }
 
 PtySession::~PtySession() {

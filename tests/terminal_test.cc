@@ -75,7 +75,7 @@ TEST_F(TerminalTest, KeyTypedAheadEndsTheWait) {
                      dir_.path());
   session.Type("k");
   ASSERT_TRUE(session.WaitFor("k")) << "typed while the run works: echoed";
-  const int writer = open(fifo.c_str(), O_WRONLY);
+  const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
   close(writer);
   EXPECT_EQ(session.Wait(), 1);
   EXPECT_EQ(session.screen(), "k" + kNotice);
