@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "tests/child_process.h"
@@ -17,12 +19,17 @@ class BreakTest : public testing::Test {
  protected:
   BreakTest() : feed_(dir_ / "input.fifo") {}
 
-  // Starts a run reading the pipe and feeds it the listing's first half.
+  // Starts a run reading the pipe, feeds it the listing's first half and
+  // waits until the run has written its first 128 bytes (the first half
+  // holds the wide record, whose split fills a unit): it is then in its
+  // loop, waiting for the rest of the input.
   std::unique_ptr<ChildProcess> StartHalfFedRun() {
     auto child = std::make_unique<ChildProcess>(
         Launch{{"input.fifo", "out.lst"}, dir_.path(), std::nullopt});
     feed_.Open();
     feed_.Feed(kListing.substr(0, kListing.size() / 2));
+    for (int i = 0; i < 2000 && ReadFile(dir_ / "out.lst").size() < 128; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return child;
   }
 
@@ -50,8 +57,8 @@ TEST_F(BreakTest, InterruptEndsTheRunAtOnceWith255) {
   EXPECT_EQ(outcome.exit_status, 255);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out, "");
-  // Left as it was at that moment: nothing written out yet.
-  EXPECT_EQ(ReadFile(dir_ / "out.lst"), "");
+  // Left as it was at that moment: one unit written, the rest never.
+  EXPECT_EQ(ReadFile(dir_ / "out.lst"), kInterleaved.substr(0, 128));
 }
 
 }  // namespace
