@@ -61,5 +61,33 @@ TEST_F(BreakTest, InterruptEndsTheRunAtOnceWith255) {
   EXPECT_EQ(ReadFile(dir_ / "out.lst"), kInterleaved.substr(0, 128));
 }
 
+// A break noted before the notice is acted on right after its first line.
+TEST_F(BreakTest, BreakBeforeTheNoticeEndsItAfterTheFirstLine) {
+  ChildProcess child({{"input.fifo", "none/out.lst"}, dir_.path(),
+                      std::nullopt});
+  child.WaitUntilCatching(SIGQUIT);
+  child.Signal(SIGQUIT);
+  feed_.Open();
+  feed_.Close();
+  const Outcome outcome = child.Wait();
+  EXPECT_EQ(outcome.exit_status, 255);
+  EXPECT_EQ(outcome.err, kNotice.substr(0, kNotice.find('\n') + 1) + "^C\r\n");
+}
+
+// A break noted before the I/O stop replaces its report.
+TEST_F(BreakTest, BreakBeforeTheIoStopReplacesItsReport) {
+  ChildProcess child({{"input.fifo", "/dev/full"}, dir_.path(),
+                      std::nullopt});
+  child.WaitUntilCatching(SIGQUIT);
+  child.Signal(SIGQUIT);
+  feed_.Open();
+  feed_.Feed(kListing);
+  feed_.Close();
+  const Outcome outcome = child.Wait();
+  EXPECT_EQ(outcome.exit_status, 255);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "^C\r\n");
+}
+
 }  // namespace
 }  // namespace vunda_test

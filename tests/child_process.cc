@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 
 namespace vunda_test {
 
@@ -73,6 +75,21 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::Signal(int signal_number) { kill(pid_, signal_number); }
+
+void ChildProcess::WaitUntilCatching(int signal_number) {
+  const std::string status_path = "/proc/" + std::to_string(pid_) + "/status";
+  const unsigned long long bit = 1ULL << (signal_number - 1);
+  for (int attempt = 0; attempt < 4000; ++attempt) {
+    std::ifstream status(status_path);
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigCgt:", 0) == 0 &&
+          (std::stoull(line.substr(7), nullptr, 16) & bit))
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 bool ChildProcess::Running() {
   if (wait_status_)
