@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/child_process.h"
+#include "tests/run_fixture.h"
 #include "tests/fifo_feed.h"
 #include "tests/listing.h"
 #include "tests/scratch_dir.h"
@@ -22,30 +23,12 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class MendsTest : public testing::Test {
- protected:
-  Outcome Run(std::vector<std::string> args) {
-    return RunVunda({std::move(args), dir_.path(), std::nullopt});
-  }
-  std::string At(const std::string& name) const { return dir_ / name; }
-
-  ScratchDir dir_;
-};
+using MendsTest = RunInScratchDir;
 
 struct stat StatOf(const std::string& path) {
   struct stat st {};
   lstat(path.c_str(), &st);
   return st;
-}
-
-void ExpectCompleteRun(const Outcome& outcome) {
-  EXPECT_EQ(outcome.exit_status, 0);
-  EXPECT_EQ(outcome.err, "");
-}
-
-void ExpectNotice(const Outcome& outcome) {
-  EXPECT_EQ(outcome.exit_status, 1);
-  EXPECT_EQ(outcome.err, kNotice);
 }
 
 TEST_F(MendsTest, LongLinesSurviveAnInPlaceRun) {

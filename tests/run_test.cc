@@ -6,33 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/child_process.h"
+#include "tests/run_fixture.h"
 #include "tests/listing.h"
 #include "tests/scratch_dir.h"
 
 namespace vunda_test {
 namespace {
 
-class RunTest : public testing::Test {
- protected:
-  Outcome Run(std::vector<std::string> args) {
-    return RunVunda({std::move(args), dir_.path(), std::nullopt});
-  }
-  std::string At(const std::string& name) const { return dir_ / name; }
-
-  ScratchDir dir_;
-};
-
-void ExpectCompleteRun(const Outcome& outcome) {
-  EXPECT_EQ(outcome.exit_status, 0);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "");
-}
-
-void ExpectNotice(const Outcome& outcome) {
-  EXPECT_EQ(outcome.exit_status, 1);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, kNotice);
-}
+using RunTest = RunInScratchDir;
 
 struct InPlaceCase {
   const char* name;

@@ -1,0 +1,43 @@
+#ifndef VUNDA_TESTS_RUN_FIXTURE_H_
+#define VUNDA_TESTS_RUN_FIXTURE_H_
+
+// A test that runs vunda in a scratch directory of its own, and the two
+// ways a run without a terminal may end.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/child_process.h"
+#include "tests/listing.h"
+#include "tests/scratch_dir.h"
+
+namespace vunda_test {
+
+class RunInScratchDir : public testing::Test {
+ protected:
+  Outcome Run(std::vector<std::string> args) {
+    return RunVunda({std::move(args), dir_.path(), std::nullopt});
+  }
+  std::string At(const std::string& name) const { return dir_ / name; }
+
+  ScratchDir dir_;
+};
+
+inline void ExpectCompleteRun(const Outcome& outcome) {
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+}
+
+inline void ExpectNotice(const Outcome& outcome) {
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, kNotice);
+}
+
+}  // namespace vunda_test
+
+#endif  // VUNDA_TESTS_RUN_FIXTURE_H_
