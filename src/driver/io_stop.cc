@@ -16,12 +16,13 @@ std::string IoStopReport(const IoStop& stop) {
   return report;
 }
 
-int StopOnIo(Console* console, const IoStop& stop) {
+int StopOnIo(Console* console, std::FILE* standard_output,
+             const IoStop& stop) {
   if (BreakNoted())
     return ActOnBreak(console);
   const std::string report = IoStopReport(stop);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
+  std::fwrite(report.data(), 1, report.size(), standard_output);
+  std::fflush(standard_output);
   return stop.failure.code;
 }
 

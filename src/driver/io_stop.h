@@ -2,6 +2,7 @@
 #define VUNDA_DRIVER_IO_STOP_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "linefile/io_failure.h"
@@ -21,9 +22,10 @@ struct IoStop {
 // digits, the operation and the low 16 bits of the line number in hex.
 std::string IoStopReport(const IoStop& stop);
 
-// Ends the run after a failed read, write or close: reports it on standard
-// output and returns the code as exit status, unless a break was noted.
-int StopOnIo(Console* console, const IoStop& stop);
+// Ends the run after a failed read, write or close: reports it on
+// `standard_output` and returns the code as exit status, unless a break
+// was noted.
+int StopOnIo(Console* console, std::FILE* standard_output, const IoStop& stop);
 
 }  // namespace vunda
 

@@ -4,17 +4,19 @@
 
 namespace vunda {
 
-bool NamesInput(const std::string& path, const FileFacts& input) {
+bool NamesInput(FileSystem* files, const std::string& path,
+                const FileFacts& input) {
   if (!input.regular)
     return false;  // a pipe or device is not emptied by writing it
-  const std::optional<FileFacts> output = LookUpFile(path);
+  const std::optional<FileFacts> output = files->LookUpFile(path);
   return output && output->SameFileAs(input);
 }
 
-bool CanReplaceInPlace(const FileFacts& input) {
+bool CanReplaceInPlace(FileSystem* files, const FileFacts& input) {
   if (!input.regular)
     return false;
-  const std::optional<FileFacts> temp = LookUpEntry(std::string(kTempName));
+  const std::optional<FileFacts> temp =
+      files->LookUpEntry(std::string(kTempName));
   return !(temp && temp->SameFileAs(input));
 }
 

@@ -6,7 +6,6 @@
 #include "driver/process_end.h"
 #include "driver/replacement.h"
 #include "driver/run_loop.h"
-#include "platform/temp_file.h"
 
 namespace vunda {
 
@@ -15,10 +14,10 @@ int RunDriver::Run(const std::vector<std::string>& args) {
   if (!plan)
     return Fail();
   FileFacts input_facts;
-  std::unique_ptr<InputFile> input = OpenInput(plan->input_name, &input_facts);
+  std::unique_ptr<InputFile> input = files_->OpenInput(plan->input_name, &input_facts);
   if (!input)
     return Fail();
-  if (!plan->InPlace() && NamesInput(plan->output_name, input_facts))
+  if (!plan->InPlace() && NamesInput(files_, plan->output_name, input_facts))
     plan->output_name = kTempName;
   if (plan->InPlace())
     return ConvertInPlace(*plan, input.get(), input_facts);
@@ -26,12 +25,12 @@ int RunDriver::Run(const std::vector<std::string>& args) {
 }
 
 int RunDriver::ConvertInto(const RunPlan& plan, InputFile* input) {
-  std::unique_ptr<OutputFile> output = CreateOutput(plan.output_name);
+  std::unique_ptr<OutputFile> output = files_->CreateOutput(plan.output_name);
   if (!output)
     return Fail();
   if (std::optional<IoStop> stop = RunLoop(plan.arrangement, input,
                                            output.get()))
-    return StopOnIo(console_, *stop);
+    return Stop(*stop);
   return EndProcess(console_, 0);
 }
 
@@ -39,9 +38,9 @@ int RunDriver::ConvertInto(const RunPlan& plan, InputFile* input) {
 // name in one rename: the input name never lacks a complete file.
 int RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
                               const FileFacts& input_facts) {
-  if (!CanReplaceInPlace(input_facts))
+  if (!CanReplaceInPlace(files_, input_facts))
     return Fail();
-  std::unique_ptr<TempFile> temp = TempFile::Create(std::string(kTempName));
+  std::unique_ptr<TempFile> temp = files_->CreateTemp(std::string(kTempName));
   if (!temp)
     return Fail();
   std::unique_ptr<OutputFile> output = temp->OpenOutput();
@@ -49,7 +48,7 @@ int RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
     return Fail();
   if (std::optional<IoStop> stop = RunLoop(plan.arrangement, input,
                                            output.get()))
-    return StopOnIo(console_, *stop);
+    return Stop(*stop);
   if (!temp->MoveInto(plan.input_name, input_facts))
     return Fail();
   temp.reset();  // lets a waiting run have the temp file's name
@@ -57,5 +56,9 @@ int RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
 }
 
 int RunDriver::Fail() { return ShowFailureScreen(console_); }
+
+int RunDriver::Stop(const IoStop& stop) {
+  return StopOnIo(console_, standard_output_, stop);
+}
 
 }  // namespace vunda

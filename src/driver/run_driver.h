@@ -1,12 +1,14 @@
 #ifndef VUNDA_DRIVER_RUN_DRIVER_H_
 #define VUNDA_DRIVER_RUN_DRIVER_H_
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "driver/io_stop.h"
 #include "driver/run_plan.h"
 #include "linefile/file_port.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace vunda {
 
@@ -19,7 +21,9 @@ class Console;
 // stop.
 class RunDriver {
  public:
-  explicit RunDriver(Console* console) : console_(console) {}
+  // The I/O stop's report goes to `standard_output`.
+  RunDriver(Console* console, FileSystem* files, std::FILE* standard_output)
+      : console_(console), files_(files), standard_output_(standard_output) {}
 
   // Carries out the run for `args` (after the program name) and returns
   // the process's exit status.
@@ -31,7 +35,11 @@ class RunDriver {
                      const FileFacts& input_facts);
   int Fail();
 
+  int Stop(const IoStop& stop);
+
   Console* console_;
+  FileSystem* files_;
+  std::FILE* standard_output_;
 };
 
 }  // namespace vunda

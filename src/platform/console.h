@@ -5,25 +5,36 @@
 
 namespace vunda {
 
-// The screen and keyboard of the terminal the process runs at, reached
-// directly rather than through standard output and input. Without a
-// terminal, text goes to standard error and nothing waits for a key.
+// Where the failure notice appears and its key is read: the terminal the
+// process runs at, reached directly rather than through standard output
+// and input. Tests put a fake in its place.
 class Console {
  public:
-  Console();
-  ~Console();
-  Console(const Console&) = delete;
-  Console& operator=(const Console&) = delete;
+  virtual ~Console() = default;
 
-  void Write(std::string_view text);
+  virtual void Write(std::string_view text) = 0;
 
   // Waits for one key press: not echoed, no Enter needed, keys typed ahead
   // count, and Ctrl-C is an ordinary key. Returns false when a break ended
-  // the wait instead, and true at once without a terminal.
-  bool WaitForKey();
+  // the wait instead.
+  virtual bool WaitForKey() = 0;
 
   // Drops the keys typed ahead and not yet read.
-  void DiscardTypedAhead();
+  virtual void DiscardTypedAhead() = 0;
+};
+
+// The controlling terminal; without one, text goes to standard error and
+// nothing waits for a key.
+class TerminalConsole : public Console {
+ public:
+  TerminalConsole();
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void Write(std::string_view text) override;
+  bool WaitForKey() override;
+  void DiscardTypedAhead() override;
 
  private:
   int terminal_;  // the platform's terminal handle, or -1 for none

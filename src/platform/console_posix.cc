@@ -52,15 +52,15 @@ void ReadRestOfKey(int fd, std::string* key) {
 
 }  // namespace
 
-Console::Console()
+TerminalConsole::TerminalConsole()
     : terminal_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
 
-Console::~Console() {
+TerminalConsole::~TerminalConsole() {
   if (terminal_ >= 0)
     close(terminal_);
 }
 
-void Console::Write(std::string_view text) {
+void TerminalConsole::Write(std::string_view text) {
   const int fd = terminal_ >= 0 ? terminal_ : STDERR_FILENO;
   while (!text.empty()) {
     const ssize_t n = write(fd, text.data(), text.size());
@@ -72,7 +72,7 @@ void Console::Write(std::string_view text) {
   }
 }
 
-bool Console::WaitForKey() {
+bool TerminalConsole::WaitForKey() {
   if (terminal_ < 0 || !EnterKeyMode(terminal_))
     return !BreakNoted();
   // The quit key stays blocked except inside ppoll, so a break between the
@@ -92,7 +92,7 @@ bool Console::WaitForKey() {
   return pressed || !BreakNoted();
 }
 
-void Console::DiscardTypedAhead() {
+void TerminalConsole::DiscardTypedAhead() {
   if (terminal_ >= 0)
     tcflush(terminal_, TCIFLUSH);
 }

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "linefile/file_port.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace vunda {
 

@@ -1,11 +1,10 @@
-#include "platform/temp_file.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_system.h"
 #include "platform/posix_file.h"
 
 namespace vunda {
@@ -55,9 +54,39 @@ void CarryOverOwnership(int fd, const FileFacts& original) {
 // Gives up after this many rounds of the name changing under our hands.
 constexpr int kMaxAttempts = 100;
 
+class PosixTempFile : public TempFile {
+ public:
+  // `fd` holds the lock; the writer writes through a duplicate of it.
+  PosixTempFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~PosixTempFile() override { close(fd_); }
+
+  std::unique_ptr<OutputFile> OpenOutput() override {
+    const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+      return nullptr;
+    return std::make_unique<PosixOutputFile>(fd, true);
+  }
+
+  bool MoveInto(const std::string& target,
+                const FileFacts& original) override {
+    // Owner first: changing it may clear set-id bits that the mode restores.
+    CarryOverOwnership(fd_, original);
+    if (fchmod(fd_, original.mode) != 0)
+      return false;
+    if (NameLeadsTo(name_, fd_) && rename(name_.c_str(), target.c_str()) == 0)
+      return true;
+    fchmod(fd_, 0600);
+    return false;
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
 }  // namespace
 
-std::unique_ptr<TempFile> TempFile::Create(const std::string& name) {
+std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name) {
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     RemoveForeignEntry(name);
     const int fd = open(name.c_str(),
@@ -78,30 +107,9 @@ std::unique_ptr<TempFile> TempFile::Create(const std::string& name) {
       close(fd);
       return nullptr;
     }
-    return std::unique_ptr<TempFile>(new TempFile(fd, name));
+    return std::make_unique<PosixTempFile>(fd, name);
   }
   return nullptr;
-}
-
-TempFile::~TempFile() { close(static_cast<int>(handle_)); }
-
-std::unique_ptr<OutputFile> TempFile::OpenOutput() {
-  const int fd = fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
-  if (fd < 0)
-    return nullptr;
-  return std::make_unique<PosixOutputFile>(fd, true);
-}
-
-bool TempFile::MoveInto(const std::string& target, const FileFacts& original) {
-  const int fd = static_cast<int>(handle_);
-  // Owner first: changing it may clear set-id bits that the mode restores.
-  CarryOverOwnership(fd, original);
-  if (fchmod(fd, original.mode) != 0)
-    return false;
-  if (NameLeadsTo(name_, fd) && rename(name_.c_str(), target.c_str()) == 0)
-    return true;
-  fchmod(fd, 0600);
-  return false;
 }
 
 }  // namespace vunda

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/error_code.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/posix_file.h"
 
 namespace vunda {
@@ -68,8 +68,8 @@ FileFacts FactsFromStat(const struct stat& st) {
   return facts;
 }
 
-std::unique_ptr<InputFile> OpenInput(const std::string& path,
-                                     FileFacts* facts) {
+std::unique_ptr<InputFile> RealFileSystem::OpenInput(const std::string& path,
+                                                     FileFacts* facts) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0)
     return nullptr;
@@ -81,7 +81,8 @@ std::unique_ptr<InputFile> OpenInput(const std::string& path,
   return file;
 }
 
-std::unique_ptr<OutputFile> CreateOutput(const std::string& path) {
+std::unique_ptr<OutputFile> RealFileSystem::CreateOutput(
+    const std::string& path) {
   const int fd = open(path.c_str(),
                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
                       0666);
@@ -90,14 +91,15 @@ std::unique_ptr<OutputFile> CreateOutput(const std::string& path) {
   return std::make_unique<PosixOutputFile>(fd, false);
 }
 
-std::optional<FileFacts> LookUpFile(const std::string& path) {
+std::optional<FileFacts> RealFileSystem::LookUpFile(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0)
     return std::nullopt;
   return FactsFromStat(st);
 }
 
-std::optional<FileFacts> LookUpEntry(const std::string& path) {
+std::optional<FileFacts> RealFileSystem::LookUpEntry(
+    const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0)
     return std::nullopt;
