@@ -1,11 +1,10 @@
 // The break keys while a run works, with no terminal: the quit key is acted
 // on once the run is complete, the interrupt ends the run at once.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
@@ -63,8 +62,8 @@ TEST_F(BreakTest, InterruptEndsTheRunAtOnceWith255) {
 
 // A break noted before the notice is acted on right after its first line.
 TEST_F(BreakTest, BreakBeforeTheNoticeEndsItAfterTheFirstLine) {
-  ChildProcess child({{"input.fifo", "none/out.lst"}, dir_.path(),
-                      std::nullopt});
+  ChildProcess child(
+      {{"input.fifo", "none/out.lst"}, dir_.path(), std::nullopt});
   child.WaitUntilCatching(SIGQUIT);
   child.Signal(SIGQUIT);
   feed_.Open();
@@ -76,8 +75,7 @@ TEST_F(BreakTest, BreakBeforeTheNoticeEndsItAfterTheFirstLine) {
 
 // A break noted before the I/O stop replaces its report.
 TEST_F(BreakTest, BreakBeforeTheIoStopReplacesItsReport) {
-  ChildProcess child({{"input.fifo", "/dev/full"}, dir_.path(),
-                      std::nullopt});
+  ChildProcess child({{"input.fifo", "/dev/full"}, dir_.path(), std::nullopt});
   child.WaitUntilCatching(SIGQUIT);
   child.Signal(SIGQUIT);
   feed_.Open();

@@ -20,23 +20,41 @@ inline std::string Fields(const std::string& digits) {
 
 inline const std::string kListing =
     "* survey listing\r\n"
-    "Q" + kKey42 + Fields("123456") + " tail\r\n"
-    "R" + kKey43 + Fields("135") + "\r\n"
-    "r" + kKey43 + Fields("246") + "\r\n"
+    "Q" +
+    kKey42 + Fields("123456") +
+    " tail\r\n"
+    "R" +
+    kKey43 + Fields("135") +
+    "\r\n"
+    "r" +
+    kKey43 + Fields("246") +
+    "\r\n"
     "end\r\n";
 
 inline const std::string kInterleaved =
     "* survey listing\r\n"
-    "Q" + kKey42 + Fields("135") + " tail\r\n"
-    "q" + kKey42 + Fields("246") + "\r\n"
-    "R" + kKey43 + Fields("123456") + "\r\n"
+    "Q" +
+    kKey42 + Fields("135") +
+    " tail\r\n"
+    "q" +
+    kKey42 + Fields("246") +
+    "\r\n"
+    "R" +
+    kKey43 + Fields("123456") +
+    "\r\n"
     "end\r\n";
 
 inline const std::string kBlock =
     "* survey listing\r\n"
-    "Q" + kKey42 + Fields("123") + " tail\r\n"
-    "q" + kKey42 + Fields("456") + "\r\n"
-    "R" + kKey43 + Fields("123456") + "\r\n"
+    "Q" +
+    kKey42 + Fields("123") +
+    " tail\r\n"
+    "q" +
+    kKey42 + Fields("456") +
+    "\r\n"
+    "R" +
+    kKey43 + Fields("123456") +
+    "\r\n"
     "end\r\n";
 
 inline const std::string kNotice =

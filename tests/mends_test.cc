@@ -4,18 +4,17 @@
 // another of its names.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "tests/child_process.h"
-#include "tests/run_fixture.h"
 #include "tests/fifo_feed.h"
 #include "tests/listing.h"
+#include "tests/run_fixture.h"
 #include "tests/scratch_dir.h"
 
 namespace vunda_test {
@@ -96,8 +95,7 @@ struct ForeignTempCase {
 };
 
 class ForeignTempTest : public MendsTest,
-                        public testing::WithParamInterface<ForeignTempCase> {
-};
+                        public testing::WithParamInterface<ForeignTempCase> {};
 
 // A "vunda.tmp" that is a link to another file is removed, never written.
 TEST_P(ForeignTempTest, LinkedTempFileIsNeverWrittenThrough) {
@@ -140,8 +138,8 @@ TEST_F(MendsTest, ConcurrentRunsInOneDirectoryDoNotMix) {
   for (int i = 0; i < 8; ++i) {
     std::string listing;
     for (int n = 0; n < 500 + i * 100; ++n)
-      listing += "file " + std::to_string(i) + " line " +
-                 std::to_string(n) + "\r\n" + kListing;
+      listing += "file " + std::to_string(i) + " line " + std::to_string(n) +
+                 "\r\n" + kListing;
     listings.push_back(listing);
     WriteFile(At(std::to_string(i) + ".lst"), listing);
   }
@@ -154,8 +152,8 @@ TEST_F(MendsTest, ConcurrentRunsInOneDirectoryDoNotMix) {
   for (int i = 0; i < 8; ++i) {
     std::string expected;
     for (int n = 0; n < 500 + i * 100; ++n)
-      expected += "file " + std::to_string(i) + " line " +
-                  std::to_string(n) + "\r\n" + kInterleaved;
+      expected += "file " + std::to_string(i) + " line " + std::to_string(n) +
+                  "\r\n" + kInterleaved;
     EXPECT_EQ(ReadFile(At(std::to_string(i) + ".lst")), expected) << i;
   }
 }
@@ -196,9 +194,8 @@ struct TempAsInputCase {
   std::vector<std::string> args;
 };
 
-class TempAsInputTest
-    : public MendsTest,
-      public testing::WithParamInterface<TempAsInputCase> {};
+class TempAsInputTest : public MendsTest,
+                        public testing::WithParamInterface<TempAsInputCase> {};
 
 TEST_P(TempAsInputTest, RefusesBeforeWritingAnything) {
   WriteFile(At("vunda.tmp"), kListing);

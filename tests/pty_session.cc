@@ -39,8 +39,7 @@ struct termios CookedWithoutOutputProcessing() {
 }  // namespace
 
 PtySession::PtySession(const std::vector<std::string>& argv,
-                       const std::string& cwd,
-                       const std::string& stdout_path) {
+                       const std::string& cwd, const std::string& stdout_path) {
   struct termios mode = CookedWithoutOutputProcessing();
   pid_ = forkpty(&master_, nullptr, &mode, nullptr);
   if (pid_ < 0)
@@ -49,8 +48,8 @@ PtySession::PtySession(const std::vector<std::string>& argv,
     if (chdir(cwd.c_str()) != 0)
       _exit(127);
     if (!stdout_path.empty()) {
-      const int fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                          0644);
+      const int fd =
+          open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, STDOUT_FILENO);
     }
     std::vector<char*> args;
@@ -81,7 +80,9 @@ void PtySession::Type(std::string_view keys) {
 }
 
 PtySession::Read PtySession::ReadScreen(std::chrono::milliseconds wait) {
-  struct pollfd ready {master_, POLLIN, 0};
+  struct pollfd ready {
+    master_, POLLIN, 0
+  };
   if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
     return Read::Quiet;
   char buffer[4096];

@@ -4,11 +4,11 @@
 // A test that runs vunda in a scratch directory of its own, and the two
 // ways a run without a terminal may end.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/child_process.h"
 #include "tests/listing.h"

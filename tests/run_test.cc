@@ -1,13 +1,12 @@
 // The command line and the files of a run, end to end.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include "tests/child_process.h"
-#include "tests/run_fixture.h"
 #include "tests/listing.h"
+#include "tests/run_fixture.h"
 #include "tests/scratch_dir.h"
 
 namespace vunda_test {
@@ -37,10 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         InPlaceCase{"OneName", {"a.lst"}, kInterleaved},
         InPlaceCase{"SameNameTwice", {"a.lst", "a.lst"}, kInterleaved},
         InPlaceCase{"BlockSwitch", {"a.lst", "/err"}, kBlock},
-        InPlaceCase{"ThirdArgumentIgnored", {"a.lst", "/err", "b.lst"},
-                    kBlock},
-        InPlaceCase{"TempNameAsOutput", {"a.lst", "vunda.tmp"},
-                    kInterleaved}),
+        InPlaceCase{"ThirdArgumentIgnored", {"a.lst", "/err", "b.lst"}, kBlock},
+        InPlaceCase{"TempNameAsOutput", {"a.lst", "vunda.tmp"}, kInterleaved}),
     [](const testing::TestParamInfo<InPlaceCase>& info) {
       return std::string(info.param.name);
     });
@@ -90,7 +87,9 @@ TEST_F(RunTest, EmptyInputGivesEmptyOutput) {
 }
 
 TEST_F(RunTest, CtrlZEndsTheInput) {
-  WriteFile(At("a.lst"), "one\r\ntwo\x1a" "three\r\n");
+  WriteFile(At("a.lst"),
+            "one\r\ntwo\x1a"
+            "three\r\n");
   ExpectCompleteRun(Run({"a.lst"}));
   EXPECT_EQ(ReadFile(At("a.lst")), "one\r\ntwo\r\n");
 }
@@ -101,10 +100,16 @@ TEST_F(RunTest, OutputFeedsALaterRunBack) {
   // The split pair joins again; the joined pair splits again.
   EXPECT_EQ(ReadFile(At("b.lst")),
             "* survey listing\r\n"
-            "Q" + kKey42 + Fields("123456") + " tail\r\n"
-            "R" + kKey43 + Fields("135") + "\r\n"
-            "r" + kKey43 + Fields("246") + "\r\n"
-            "end\r\n");
+            "Q" +
+                kKey42 + Fields("123456") +
+                " tail\r\n"
+                "R" +
+                kKey43 + Fields("135") +
+                "\r\n"
+                "r" +
+                kKey43 + Fields("246") +
+                "\r\n"
+                "end\r\n");
 }
 
 struct FailureCase {
@@ -128,17 +133,15 @@ TEST_P(FailureTest, ShowsNoticeAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailureTest,
-    testing::Values(FailureCase{"NoArguments", {}},
-                    FailureCase{"EmptyInputName", {"", "b.lst"}},
-                    FailureCase{"MissingInput", {"missing.lst"}},
-                    FailureCase{"MissingInputWithOutput",
-                                {"missing.lst", "b.lst"}},
-                    FailureCase{"DirectoryAsInput", {"dir"}},
-                    FailureCase{"DirectoryAsInputWithOutput",
-                                {"dir", "b.lst"}},
-                    FailureCase{"OutputInMissingDirectory",
-                                {"a.lst", "none/b.lst"}},
-                    FailureCase{"DirectoryAsOutput", {"a.lst", "dir"}}),
+    testing::Values(
+        FailureCase{"NoArguments", {}},
+        FailureCase{"EmptyInputName", {"", "b.lst"}},
+        FailureCase{"MissingInput", {"missing.lst"}},
+        FailureCase{"MissingInputWithOutput", {"missing.lst", "b.lst"}},
+        FailureCase{"DirectoryAsInput", {"dir"}},
+        FailureCase{"DirectoryAsInputWithOutput", {"dir", "b.lst"}},
+        FailureCase{"OutputInMissingDirectory", {"a.lst", "none/b.lst"}},
+        FailureCase{"DirectoryAsOutput", {"a.lst", "dir"}}),
     [](const testing::TestParamInfo<FailureCase>& info) {
       return std::string(info.param.name);
     });

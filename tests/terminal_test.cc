@@ -2,12 +2,11 @@
 // the break key during the wait.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "tests/listing.h"
 #include "tests/pty_session.h"
@@ -71,8 +70,7 @@ TEST_F(TerminalTest, RedirectedStandardOutputStaysEmpty) {
 TEST_F(TerminalTest, KeyTypedAheadEndsTheWait) {
   const std::string fifo = dir_ / "input.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  PtySession session({VUNDA_BINARY, "input.fifo", "none/out.lst"},
-                     dir_.path());
+  PtySession session({VUNDA_BINARY, "input.fifo", "none/out.lst"}, dir_.path());
   session.Type("k");
   ASSERT_TRUE(session.WaitFor("k")) << "typed while the run works: echoed";
   const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);

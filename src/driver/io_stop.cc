@@ -16,8 +16,7 @@ std::string IoStopReport(const IoStop& stop) {
   return report;
 }
 
-int StopOnIo(Console* console, std::FILE* standard_output,
-             const IoStop& stop) {
+int StopOnIo(Console* console, std::FILE* standard_output, const IoStop& stop) {
   if (BreakNoted())
     return ActOnBreak(console);
   const std::string report = IoStopReport(stop);

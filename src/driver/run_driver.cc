@@ -14,7 +14,8 @@ int RunDriver::Run(const std::vector<std::string>& args) {
   if (!plan)
     return Fail();
   FileFacts input_facts;
-  std::unique_ptr<InputFile> input = files_->OpenInput(plan->input_name, &input_facts);
+  std::unique_ptr<InputFile> input =
+      files_->OpenInput(plan->input_name, &input_facts);
   if (!input)
     return Fail();
   if (!plan->InPlace() && NamesInput(files_, plan->output_name, input_facts))
@@ -28,8 +29,8 @@ int RunDriver::ConvertInto(const RunPlan& plan, InputFile* input) {
   std::unique_ptr<OutputFile> output = files_->CreateOutput(plan.output_name);
   if (!output)
     return Fail();
-  if (std::optional<IoStop> stop = RunLoop(plan.arrangement, input,
-                                           output.get()))
+  if (std::optional<IoStop> stop =
+          RunLoop(plan.arrangement, input, output.get()))
     return Stop(*stop);
   return EndProcess(console_, 0);
 }
@@ -46,8 +47,8 @@ int RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
   std::unique_ptr<OutputFile> output = temp->OpenOutput();
   if (!output)
     return Fail();
-  if (std::optional<IoStop> stop = RunLoop(plan.arrangement, input,
-                                           output.get()))
+  if (std::optional<IoStop> stop =
+          RunLoop(plan.arrangement, input, output.get()))
     return Stop(*stop);
   if (!temp->MoveInto(plan.input_name, input_facts))
     return Fail();

@@ -26,9 +26,7 @@ const char* FindLineEnd(const char* begin, std::size_t size) {
 }  // namespace
 
 LineReader::LineReader(InputFile* file, std::size_t buffer_size)
-    : file_(file),
-      buffer_(new char[buffer_size]),
-      capacity_(buffer_size) {}
+    : file_(file), buffer_(new char[buffer_size]), capacity_(buffer_size) {}
 
 bool LineReader::Fill() {
   IoResult result = file_->Read(buffer_.get(), capacity_);

@@ -1,9 +1,9 @@
 #include "linefile/line_reader.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "linefile/fake_files.h"
 #include "linefile/io_failure.h"
@@ -45,22 +45,32 @@ TEST_P(LineReaderTest, CutsLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineReaderTest,
-    testing::Values(
-        ReadCase{"CrLf", "AB\r\nCD\r\n", {"AB", "CD"}},
-        ReadCase{"LoneCr", "AB\rCD\r", {"AB", "CD"}},
-        ReadCase{"LfInsideLine", "AB\nCD\r\n", {"AB\nCD"}},
-        ReadCase{"LfCrIsLfThenEnd", "AB\n\r\nCD", {"AB\n", "CD"}},
-        ReadCase{"CrCrLfIsTwoEmptyLines", "\r\r\n", {"", ""}},
-        ReadCase{"CrLfCrLfEndsWithEmptyLine", "A\r\n\r\n", {"A", ""}},
-        ReadCase{"OnlyCrLf", "\r\n", {""}},
-        ReadCase{"MissingLastTerminator", "AB\r\nCD", {"AB", "CD"}},
-        ReadCase{"EmptyFile", "", {}},
-        ReadCase{"CtrlZAfterTerminator", "AB\r\n\x1a" "CD\r\n", {"AB"}},
-        ReadCase{"CtrlZInsideLine", "AB\x1a" "CD\r\n", {"AB"}},
-        ReadCase{"CtrlZAfterCr", "AB\r\x1a\nCD", {"AB"}},
-        ReadCase{"CtrlZFirst", "\x1a" "AB\r\n", {}},
-        ReadCase{"OtherBytesPassUntouched", std::string("\t\x00\xff\x7f\r\n", 6),
-                 {std::string("\t\x00\xff\x7f", 4)}}),
+    testing::Values(ReadCase{"CrLf", "AB\r\nCD\r\n", {"AB", "CD"}},
+                    ReadCase{"LoneCr", "AB\rCD\r", {"AB", "CD"}},
+                    ReadCase{"LfInsideLine", "AB\nCD\r\n", {"AB\nCD"}},
+                    ReadCase{"LfCrIsLfThenEnd", "AB\n\r\nCD", {"AB\n", "CD"}},
+                    ReadCase{"CrCrLfIsTwoEmptyLines", "\r\r\n", {"", ""}},
+                    ReadCase{
+                        "CrLfCrLfEndsWithEmptyLine", "A\r\n\r\n", {"A", ""}},
+                    ReadCase{"OnlyCrLf", "\r\n", {""}},
+                    ReadCase{"MissingLastTerminator", "AB\r\nCD", {"AB", "CD"}},
+                    ReadCase{"EmptyFile", "", {}},
+                    ReadCase{"CtrlZAfterTerminator",
+                             "AB\r\n\x1a"
+                             "CD\r\n",
+                             {"AB"}},
+                    ReadCase{"CtrlZInsideLine",
+                             "AB\x1a"
+                             "CD\r\n",
+                             {"AB"}},
+                    ReadCase{"CtrlZAfterCr", "AB\r\x1a\nCD", {"AB"}},
+                    ReadCase{"CtrlZFirst",
+                             "\x1a"
+                             "AB\r\n",
+                             {}},
+                    ReadCase{"OtherBytesPassUntouched",
+                             std::string("\t\x00\xff\x7f\r\n", 6),
+                             {std::string("\t\x00\xff\x7f", 4)}}),
     [](const testing::TestParamInfo<ReadCase>& info) {
       return std::string(info.param.name);
     });

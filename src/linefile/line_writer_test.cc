@@ -1,9 +1,9 @@
 #include "linefile/line_writer.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "linefile/fake_files.h"
 #include "linefile/io_failure.h"
@@ -56,15 +56,15 @@ TEST(LineWriterTest, ContinuesAShortWrite) {
 
 struct WriteFailureCase {
   const char* name;
-  int fail_write;  // which write fails with code 28, or 0
+  int fail_write;     // which write fails with code 28, or 0
   int shorten_write;  // which write moves only 10 bytes first, or 0
   int close_code;
   IoOperation operation;
   int code;
 };
 
-class LineWriterFailureTest
-    : public testing::TestWithParam<WriteFailureCase> {};
+class LineWriterFailureTest : public testing::TestWithParam<WriteFailureCase> {
+};
 
 TEST_P(LineWriterFailureTest, ReportsOperationAndCode) {
   const WriteFailureCase& c = GetParam();
@@ -92,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailureCase{"FirstWrite", 1, 0, 0, IoOperation::WriteOutput, 28},
         WriteFailureCase{"SecondWrite", 2, 0, 0, IoOperation::WriteOutput, 28},
         // The third write is the one that writes out the held-back rest.
-        WriteFailureCase{"WriteAtClose", 3, 0, 0, IoOperation::WriteOutput,
-                         28},
+        WriteFailureCase{"WriteAtClose", 3, 0, 0, IoOperation::WriteOutput, 28},
         WriteFailureCase{"FailureAfterPartOfAUnit", 2, 1, 0,
                          IoOperation::WriteOutput, kPartialWriteCode},
         WriteFailureCase{"Close", 0, 0, 5, IoOperation::CloseOutput, 5}),

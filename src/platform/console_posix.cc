@@ -1,13 +1,13 @@
-#include "platform/console.h"
-
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <string>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "platform/console.h"
 #include "platform/key_sequence.h"
 #include "platform/signals.h"
 #include "platform/terminal_mode_posix.h"
@@ -25,7 +25,9 @@ bool ReadFirstByte(int fd, const sigset_t& wait_mask, char* byte) {
   for (;;) {
     if (BreakNoted())
       return false;
-    struct pollfd ready {fd, POLLIN, 0};
+    struct pollfd ready {
+      fd, POLLIN, 0
+    };
     if (ppoll(&ready, 1, nullptr, &wait_mask) < 0) {
       if (errno == EINTR)
         continue;
@@ -42,7 +44,9 @@ bool ReadFirstByte(int fd, const sigset_t& wait_mask, char* byte) {
 // Reads the further bytes that a cursor, function or non-ASCII key sends.
 void ReadRestOfKey(int fd, std::string* key) {
   while (KeySequenceIncomplete(*key)) {
-    struct pollfd ready {fd, POLLIN, 0};
+    struct pollfd ready {
+      fd, POLLIN, 0
+    };
     char byte;
     if (poll(&ready, 1, kKeyByteGapMs) <= 0 || read(fd, &byte, 1) != 1)
       return;

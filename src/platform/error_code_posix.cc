@@ -1,6 +1,6 @@
-#include "platform/error_code.h"
-
 #include <cerrno>
+
+#include "platform/error_code.h"
 
 namespace vunda {
 

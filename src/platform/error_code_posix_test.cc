@@ -1,8 +1,8 @@
-#include "platform/error_code.h"
+#include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include <gtest/gtest.h>
+#include "platform/error_code.h"
 
 namespace vunda {
 namespace {
@@ -12,8 +12,8 @@ TEST(IoStopCodeTest, MapsFullDiskAndDeviceFaults) {
     int error_number;
     int code;
   } cases[] = {
-      {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},    {EROFS, 150},
-      {ENXIO, 152},  {ENODEV, 152}, {ENOMEDIUM, 152}, {EIO, 162},
+      {ENOSPC, 101},  {EDQUOT, 101},    {EFBIG, 101},     {EROFS, 150},
+      {ENXIO, 152},   {ENODEV, 152},    {ENOMEDIUM, 152}, {EIO, 162},
       {EBADF, EBADF}, {EACCES, EACCES}, {EISDIR, EISDIR},
   };
   for (const auto& c : cases)

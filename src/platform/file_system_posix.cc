@@ -1,7 +1,8 @@
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/error_code.h"
 #include "platform/file_system.h"
@@ -83,9 +84,8 @@ std::unique_ptr<InputFile> RealFileSystem::OpenInput(const std::string& path,
 
 std::unique_ptr<OutputFile> RealFileSystem::CreateOutput(
     const std::string& path) {
-  const int fd = open(path.c_str(),
-                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                      0666);
+  const int fd = open(
+      path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0)
     return nullptr;
   return std::make_unique<PosixOutputFile>(fd, false);
@@ -98,8 +98,7 @@ std::optional<FileFacts> RealFileSystem::LookUpFile(const std::string& path) {
   return FactsFromStat(st);
 }
 
-std::optional<FileFacts> RealFileSystem::LookUpEntry(
-    const std::string& path) {
+std::optional<FileFacts> RealFileSystem::LookUpEntry(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0)
     return std::nullopt;

@@ -1,8 +1,8 @@
 #include "platform/key_sequence.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace vunda {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/signals.h"
-
-#include <csignal>
 #include <unistd.h>
 
+#include <csignal>
+
+#include "platform/signals.h"
 #include "platform/terminal_mode_posix.h"
 
 namespace vunda {

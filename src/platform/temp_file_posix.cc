@@ -1,8 +1,9 @@
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/file_system.h"
 #include "platform/posix_file.h"
@@ -67,8 +68,7 @@ class PosixTempFile : public TempFile {
     return std::make_unique<PosixOutputFile>(fd, true);
   }
 
-  bool MoveInto(const std::string& target,
-                const FileFacts& original) override {
+  bool MoveInto(const std::string& target, const FileFacts& original) override {
     // Owner first: changing it may clear set-id bits that the mode restores.
     CarryOverOwnership(fd_, original);
     if (fchmod(fd_, original.mode) != 0)
@@ -89,9 +89,9 @@ class PosixTempFile : public TempFile {
 std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name) {
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     RemoveForeignEntry(name);
-    const int fd = open(name.c_str(),
-                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                        0600);
+    const int fd =
+        open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+             0600);
     if (fd < 0) {
       if (errno == ELOOP)
         continue;  // a link appeared since it was removed

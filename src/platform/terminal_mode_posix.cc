@@ -1,8 +1,9 @@
 #include "platform/terminal_mode_posix.h"
 
-#include <csignal>
 #include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace vunda {
 

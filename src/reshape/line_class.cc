@@ -23,17 +23,23 @@ LineClass ClassifyLine(std::string_view line) {
 
 char LowerLetter(char letter) {
   switch (letter) {
-    case 'Q': return 'q';
-    case 'R': return 'r';
-    default: return letter;
+    case 'Q':
+      return 'q';
+    case 'R':
+      return 'r';
+    default:
+      return letter;
   }
 }
 
 char UpperLetter(char letter) {
   switch (letter) {
-    case 'q': return 'Q';
-    case 'r': return 'R';
-    default: return letter;
+    case 'q':
+      return 'Q';
+    case 'r':
+      return 'R';
+    default:
+      return letter;
   }
 }
 

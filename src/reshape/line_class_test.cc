@@ -1,8 +1,8 @@
 #include "reshape/line_class.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace vunda {
 namespace {
@@ -25,25 +25,24 @@ TEST_P(LineClassTest, ClassFollowsLetterAndLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, LineClassTest,
-    testing::Values(
-        ClassCase{'Q', 1, LineClass::Narrow},
-        ClassCase{'Q', 77, LineClass::Narrow},
-        ClassCase{'Q', 78, LineClass::Ordinary},
-        ClassCase{'Q', 79, LineClass::Wide},
-        ClassCase{'R', 77, LineClass::Narrow},
-        ClassCase{'R', 78, LineClass::Ordinary},
-        ClassCase{'R', 79, LineClass::Wide},
-        ClassCase{'R', 300, LineClass::Wide},
-        ClassCase{'q', 1, LineClass::Narrow},
-        ClassCase{'q', 77, LineClass::Narrow},
-        ClassCase{'q', 78, LineClass::Ordinary},
-        ClassCase{'q', 79, LineClass::Ordinary},
-        ClassCase{'r', 77, LineClass::Narrow},
-        ClassCase{'r', 100, LineClass::Ordinary},
-        ClassCase{'P', 10, LineClass::Ordinary},
-        ClassCase{'S', 100, LineClass::Ordinary},
-        ClassCase{' ', 10, LineClass::Ordinary},
-        ClassCase{'\n', 10, LineClass::Ordinary}));
+    testing::Values(ClassCase{'Q', 1, LineClass::Narrow},
+                    ClassCase{'Q', 77, LineClass::Narrow},
+                    ClassCase{'Q', 78, LineClass::Ordinary},
+                    ClassCase{'Q', 79, LineClass::Wide},
+                    ClassCase{'R', 77, LineClass::Narrow},
+                    ClassCase{'R', 78, LineClass::Ordinary},
+                    ClassCase{'R', 79, LineClass::Wide},
+                    ClassCase{'R', 300, LineClass::Wide},
+                    ClassCase{'q', 1, LineClass::Narrow},
+                    ClassCase{'q', 77, LineClass::Narrow},
+                    ClassCase{'q', 78, LineClass::Ordinary},
+                    ClassCase{'q', 79, LineClass::Ordinary},
+                    ClassCase{'r', 77, LineClass::Narrow},
+                    ClassCase{'r', 100, LineClass::Ordinary},
+                    ClassCase{'P', 10, LineClass::Ordinary},
+                    ClassCase{'S', 100, LineClass::Ordinary},
+                    ClassCase{' ', 10, LineClass::Ordinary},
+                    ClassCase{'\n', 10, LineClass::Ordinary}));
 
 TEST(LineClassTest, EmptyLineIsOrdinary) {
   EXPECT_EQ(ClassifyLine(""), LineClass::Ordinary);

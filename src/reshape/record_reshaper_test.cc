@@ -1,10 +1,10 @@
 #include "reshape/record_reshaper.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace vunda {
 namespace {
@@ -12,8 +12,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // A record line from readable pieces: letter, 13-byte key, 14-byte fields.
-std::string Record(char letter, const std::string& key,
-                   const Lines& fields, const std::string& tail = "") {
+std::string Record(char letter, const std::string& key, const Lines& fields,
+                   const std::string& tail = "") {
   std::string line(1, letter);
   line += key;
   for (const std::string& field : fields)
@@ -65,80 +65,102 @@ const std::string kWideQ = Record('Q', kKey, {F1, F2, F3, F4, F5, F6});
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordReshaperTest,
     testing::Values(
-        ReshapeCase{"InterleavedSplitKeepsTail", kInterleaved,
+        ReshapeCase{"InterleavedSplitKeepsTail",
+                    kInterleaved,
                     {Record('Q', kKey, {F1, F2, F3, F4, F5, F6}, "tail")},
                     {Record('Q', kKey, {F1, F3, F5}, "tail"),
                      Record('q', kKey, {F2, F4, F6})}},
-        ReshapeCase{"BlockSplitKeepsTail", kBlock,
+        ReshapeCase{"BlockSplitKeepsTail",
+                    kBlock,
                     {Record('R', kKey, {F1, F2, F3, F4, F5, F6}, "tail")},
                     {Record('R', kKey, {F1, F2, F3}, "tail"),
                      Record('r', kKey, {F4, F5, F6})}},
         // 80 bytes: field 5 has only 10 of its 14 bytes, field 6 none.
-        ReshapeCase{"InterleavedSplitOfShortWideLine", kInterleaved,
+        ReshapeCase{"InterleavedSplitOfShortWideLine",
+                    kInterleaved,
                     {Record('Q', kKey, {F1, F2, F3, F4, "5555555555"})},
                     {Record('Q', kKey, {F1, F3, "5555555555"}),
                      Record('q', kKey, {F2, F4})}},
-        ReshapeCase{"BlockSplitOfShortWideLine", kBlock,
+        ReshapeCase{"BlockSplitOfShortWideLine",
+                    kBlock,
                     {Record('Q', kKey, {F1, F2, F3, F4, "5555555555"})},
                     {Record('Q', kKey, {F1, F2, F3}),
                      Record('q', kKey, {F4, "5555555555"})}},
-        ReshapeCase{"UpperThenLowerJoin", kInterleaved,
-                    {kUpperQ, kLowerQ}, {kWideQ}},
-        ReshapeCase{"LowerThenUpperJoin", kInterleaved,
-                    {kLowerQ, kUpperQ}, {kWideQ}},
-        ReshapeCase{"UpperTailGoesToTheEnd", kInterleaved,
+        ReshapeCase{
+            "UpperThenLowerJoin", kInterleaved, {kUpperQ, kLowerQ}, {kWideQ}},
+        ReshapeCase{
+            "LowerThenUpperJoin", kInterleaved, {kLowerQ, kUpperQ}, {kWideQ}},
+        ReshapeCase{"UpperTailGoesToTheEnd",
+                    kInterleaved,
                     {Record('R', kKey, {F1, F3, F5}, "tail"),
                      Record('r', kKey, {F2, F4, F6}, "dropped")},
                     {Record('R', kKey, {F1, F2, F3, F4, F5, F6}, "tail")}},
-        ReshapeCase{"LowerRThenUpperR", kInterleaved,
-                    {Record('r', kKey, {F2, F4, F6}),
-                     Record('R', kKey, {F1, F3, F5})},
-                    {Record('R', kKey, {F1, F2, F3, F4, F5, F6})}},
+        ReshapeCase{
+            "LowerRThenUpperR",
+            kInterleaved,
+            {Record('r', kKey, {F2, F4, F6}), Record('R', kKey, {F1, F3, F5})},
+            {Record('R', kKey, {F1, F2, F3, F4, F5, F6})}},
         // Of two upper-case lines, the later one is the upper line.
-        ReshapeCase{"TwoUpperQLines", kInterleaved,
+        ReshapeCase{"TwoUpperQLines",
+                    kInterleaved,
                     {Record('Q', kKey, {F2, F4, F6}, "early"),
                      Record('Q', kKey, {F1, F3, F5}, "late")},
                     {Record('Q', kKey, {F1, F2, F3, F4, F5, F6}, "late")}},
-        ReshapeCase{"TwoUpperRLines", kInterleaved,
-                    {Record('R', kKey, {F2, F4, F6}),
-                     Record('R', kKey, {F1, F3, F5})},
-                    {Record('R', kKey, {F1, F2, F3, F4, F5, F6})}},
-        ReshapeCase{"TwoLowerLinesNeverPair", kInterleaved,
-                    {kLowerQ, kLowerQ, "end"}, {kLowerQ, "end", kLowerQ}},
-        ReshapeCase{"QAndRNeverPair", kInterleaved,
+        ReshapeCase{
+            "TwoUpperRLines",
+            kInterleaved,
+            {Record('R', kKey, {F2, F4, F6}), Record('R', kKey, {F1, F3, F5})},
+            {Record('R', kKey, {F1, F2, F3, F4, F5, F6})}},
+        ReshapeCase{"TwoLowerLinesNeverPair",
+                    kInterleaved,
+                    {kLowerQ, kLowerQ, "end"},
+                    {kLowerQ, "end", kLowerQ}},
+        ReshapeCase{"QAndRNeverPair",
+                    kInterleaved,
                     {kUpperQ, Record('r', kKey, {F2, F4, F6})},
                     {kUpperQ, Record('r', kKey, {F2, F4, F6})}},
-        ReshapeCase{"DifferentKeysNeverPair", kInterleaved,
+        ReshapeCase{"DifferentKeysNeverPair",
+                    kInterleaved,
                     {kUpperQ, Record('q', kOtherKey, {F2})},
                     {kUpperQ, Record('q', kOtherKey, {F2})}},
-        ReshapeCase{"KeysDifferingInCaseNeverPair", kInterleaved,
-                    {"QKEY", "qkey"}, {"QKEY", "qkey"}},
-        ReshapeCase{"ShorterKeyNeverPairs", kInterleaved,
-                    {"QAB", "qABC"}, {"QAB", "qABC"}},
+        ReshapeCase{"KeysDifferingInCaseNeverPair",
+                    kInterleaved,
+                    {"QKEY", "qkey"},
+                    {"QKEY", "qkey"}},
+        ReshapeCase{"ShorterKeyNeverPairs",
+                    kInterleaved,
+                    {"QAB", "qABC"},
+                    {"QAB", "qABC"}},
         ReshapeCase{"OneByteLinesPair", kInterleaved, {"Q", "Q"}, {"Q"}},
-        ReshapeCase{"PendingStaysAcrossOrdinaryLines", kInterleaved,
+        ReshapeCase{"PendingStaysAcrossOrdinaryLines",
+                    kInterleaved,
                     {kUpperQ, "x", "", std::string(78, 'Q'), kLowerQ},
                     {"x", "", std::string(78, 'Q'), kWideQ}},
-        ReshapeCase{"PendingIsReleasedBeforeWideSplit", kInterleaved,
+        ReshapeCase{"PendingIsReleasedBeforeWideSplit",
+                    kInterleaved,
                     {Record('q', kOtherKey, {F2}), kWideQ},
                     {Record('q', kOtherKey, {F2}), kUpperQ, kLowerQ}},
-        ReshapeCase{"PendingIsReleasedByFinish", kInterleaved,
-                    {"head", kUpperQ}, {"head", kUpperQ}},
-        ReshapeCase{"UnpairedNarrowDisplacesPending", kInterleaved,
-                    {"QA", "RB", "rB"}, {"QA", "RB"}},
-        ReshapeCase{"RecordLookalikesPassUnchanged", kInterleaved,
-                    {std::string(78, 'R'), 'q' + std::string(99, '-'),
-                     "Sxxxxx", ""},
-                    {std::string(78, 'R'), 'q' + std::string(99, '-'),
-                     "Sxxxxx", ""}},
+        ReshapeCase{"PendingIsReleasedByFinish",
+                    kInterleaved,
+                    {"head", kUpperQ},
+                    {"head", kUpperQ}},
+        ReshapeCase{"UnpairedNarrowDisplacesPending",
+                    kInterleaved,
+                    {"QA", "RB", "rB"},
+                    {"QA", "RB"}},
+        ReshapeCase{
+            "RecordLookalikesPassUnchanged",
+            kInterleaved,
+            {std::string(78, 'R'), 'q' + std::string(99, '-'), "Sxxxxx", ""},
+            {std::string(78, 'R'), 'q' + std::string(99, '-'), "Sxxxxx", ""}},
         ReshapeCase{"EmptyInput", kBlock, {}, {}}),
     [](const testing::TestParamInfo<ReshapeCase>& info) {
       return std::string(info.param.name);
     });
 
 TEST(RecordReshaperTest, SplitOf120ByteLineGivesA78ByteUpperLine) {
-  const std::string wide = Record('Q', kKey, {F1, F2, F3, F4, F5, F6},
-                                  std::string(22, 't'));
+  const std::string wide =
+      Record('Q', kKey, {F1, F2, F3, F4, F5, F6}, std::string(22, 't'));
   ASSERT_EQ(wide.size(), 120u);
   const Lines interleaved = Reshape(kInterleaved, {wide});
   ASSERT_EQ(interleaved.size(), 2u);
