@@ -45,13 +45,17 @@ class FakeInputFile : public InputFile {
 
 class FakeOutputFile : public OutputFile {
  public:
+  // Appends what is written to `*sink` when given, else keeps it itself.
+  explicit FakeOutputFile(std::string* sink = nullptr)
+      : written_(sink ? sink : &own_) {}
+
   IoResult Write(const char* data, std::size_t size) override {
     ++writes_;
     if (writes_ == fail_write_)
       return {0, fail_code_};
     if (writes_ == partial_write_)
       size = std::min(size, partial_bytes_);
-    written_.append(data, size);
+    written_->append(data, size);
     write_sizes_.push_back(size);
     return {size, 0};
   }
@@ -67,12 +71,13 @@ class FakeOutputFile : public OutputFile {
   }
   void FailClose(int code) { close_code_ = code; }
 
-  const std::string& written() const { return written_; }
+  const std::string& written() const { return *written_; }
   const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
   bool closed() const { return closed_; }
 
  private:
-  std::string written_;
+  std::string own_;
+  std::string* written_;
   std::vector<std::size_t> write_sizes_;
   int writes_ = 0;
   int fail_write_ = 0;

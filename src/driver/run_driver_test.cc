@@ -1,0 +1,195 @@
+#include "driver/run_driver.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/fake_file_system.h"
+
+namespace vunda {
+namespace {
+
+class FakeConsole : public Console {
+ public:
+  void Write(std::string_view text) override { screen.append(text); }
+  bool WaitForKey() override {
+    ++key_waits;
+    return true;
+  }
+  void DiscardTypedAhead() override {}
+
+  std::string screen;
+  int key_waits = 0;
+};
+
+const std::string kNotice =
+    "Chyba v modulu VUNDA (dodatek k SW KALMIR).\r\n"
+    "\r\n"
+    "Stisknete nejakou klavesu...\r\n";
+
+// 40 ordinary lines of 64 bytes with their CR LF: they pass unchanged, and
+// every second line completes one 128-byte write unit, so the line at which
+// each read and write happens is known in advance.
+constexpr int kLines = 40;
+constexpr std::size_t kLineBytes = 64;
+constexpr std::size_t kReadChunk = 640;  // ten lines a read
+constexpr int kReads = kLines * kLineBytes / kReadChunk + 1;  // + end of file
+constexpr int kWrites = kLines * kLineBytes / 128;
+
+std::string OrdinaryListing() {
+  std::string listing;
+  for (int i = 1; i <= kLines; ++i) {
+    char line[kLineBytes + 1];
+    std::snprintf(line, sizeof line, "* line %02d %-52s\r\n", i,
+                  "of an ordinary listing, copied as it is");
+    listing += line;
+  }
+  return listing;
+}
+
+struct RunRecord {
+  int status;
+  std::string report;
+};
+
+RunRecord RunWith(FakeFileSystem* files, FakeConsole* console,
+                  const std::vector<std::string>& args) {
+  std::FILE* standard_output = std::tmpfile();
+  RunDriver driver(console, files, standard_output);
+  RunRecord record{driver.Run(args), ""};
+  std::rewind(standard_output);
+  char buffer[256];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, standard_output))
+    record.report.append(buffer, n);
+  std::fclose(standard_output);
+  return record;
+}
+
+struct FaultPoint {
+  std::string name;
+  FaultPlan plan;
+  int status;
+  unsigned operation;
+  int line;
+  std::size_t bytes_written_out;
+};
+
+// Every read, every write (failing, or carried out only in part before
+// the disk fills) and both closes, each failing in turn.
+std::vector<FaultPoint> AllFaultPoints() {
+  std::vector<FaultPoint> points;
+  for (int n = 1; n <= kReads; ++n) {
+    FaultPlan plan;
+    plan.fail_read = n;
+    plan.code = 162;  // a device fault
+    const int lines_done = (n - 1) * kReadChunk / kLineBytes;
+    points.push_back({"read " + std::to_string(n), plan, 162, 1,
+                      lines_done + 1, lines_done * kLineBytes});
+  }
+  for (int n = 1; n <= kWrites; ++n) {
+    FaultPlan plan;
+    plan.fail_write = n;
+    plan.code = 5;
+    points.push_back({"write " + std::to_string(n), plan, 5, 2, 2 * n,
+                      (n - 1) * 128u});
+    FaultPlan partial;
+    partial.shorten_write = n;
+    partial.shortened_to = 10;
+    partial.fail_write = n + 1;
+    partial.code = 28;
+    points.push_back({"partial write " + std::to_string(n), partial, 101, 2,
+                      2 * n, (n - 1) * 128u + 10});
+  }
+  FaultPlan input_close;
+  input_close.input_close_code = 9;
+  points.push_back({"input close", input_close, 9, 3, kLines,
+                    kLines * kLineBytes});
+  FaultPlan output_close;
+  output_close.output_close_code = 150;
+  points.push_back({"output close", output_close, 150, 4, kLines,
+                    kLines * kLineBytes});
+  return points;
+}
+
+TEST(RunDriverFaultTest, EveryFailingOperationStopsTheRunSafely) {
+  const std::string listing = OrdinaryListing();
+  int tried = 0;
+  for (bool in_place : {true, false}) {
+    for (const FaultPoint& point : AllFaultPoints()) {
+      SCOPED_TRACE(point.name + (in_place ? ", in place" : ", named output"));
+      FakeFileSystem files;
+      files.read_chunk = kReadChunk;
+      files.Add("a.lst", listing);
+      files.faults = point.plan;
+      FakeConsole console;
+      const std::string output = in_place ? "vunda.tmp" : "b.lst";
+      const RunRecord run =
+          RunWith(&files, &console, in_place ? std::vector<std::string>{"a.lst"}
+                                             : std::vector<std::string>{
+                                                   "a.lst", "b.lst"});
+      char report[64];
+      std::snprintf(report, sizeof report,
+                    "Runtime error %03d at %04X:%04X.\r\n", point.status,
+                    point.operation, point.line);
+      EXPECT_EQ(run.status, point.status);
+      EXPECT_EQ(run.report, report);
+      EXPECT_EQ(console.screen, "");
+      EXPECT_EQ(files.files["a.lst"].content, listing);
+      EXPECT_TRUE(files.moves.empty()) << files.moves.front();
+      // Only what was written out before the failure reached the output.
+      EXPECT_EQ(files.files[output].content,
+                listing.substr(0, point.bytes_written_out));
+      ++tried;
+    }
+  }
+  std::cout << "fault points tried: " << tried
+            << ", each stopped with its report, input unchanged, nothing "
+               "moved\n";
+}
+
+TEST(RunDriverTest, InPlaceRunMovesTheTempFileOverTheInput) {
+  FakeFileSystem files;
+  files.Add("a.lst", OrdinaryListing());
+  FakeConsole console;
+  EXPECT_EQ(RunWith(&files, &console, {"a.lst"}).status, 0);
+  EXPECT_EQ(files.moves, std::vector<std::string>{"vunda.tmp -> a.lst"});
+  EXPECT_EQ(files.files["a.lst"].content, OrdinaryListing());
+  EXPECT_EQ(files.files.count("vunda.tmp"), 0u);
+}
+
+TEST(RunDriverTest, FailedMoveShowsNoticeAndKeepsBothTexts) {
+  FakeFileSystem files;
+  files.Add("a.lst", "QKEY\r\nqKEY\r\n");
+  files.refuse_moves = true;
+  FakeConsole console;
+  const RunRecord run = RunWith(&files, &console, {"a.lst"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.report, "");
+  EXPECT_EQ(console.screen, kNotice);
+  EXPECT_EQ(console.key_waits, 1);
+  EXPECT_EQ(files.files["a.lst"].content, "QKEY\r\nqKEY\r\n");
+  EXPECT_EQ(files.files["vunda.tmp"].content, "QKEY\r\n");
+}
+
+TEST(RunDriverTest, UncreatableOutputShowsNoticeBeforeAnyRead) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"a.lst"},
+        std::vector<std::string>{"a.lst", "b.lst"}}) {
+    FakeFileSystem files;
+    files.Add("a.lst", "x\r\n");
+    files.refuse_creation = true;
+    files.faults.fail_read = 1;  // reading would stop the run instead
+    files.faults.code = 5;
+    FakeConsole console;
+    const RunRecord run = RunWith(&files, &console, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(console.screen, kNotice);
+    EXPECT_TRUE(files.moves.empty());
+  }
+}
+
+}  // namespace
+}  // namespace vunda
