@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds vunda twice, as released and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every unit and end-to-end test in
-# both builds. Exits non-zero when anything fails.
+# both builds (the released one also under valgrind), then runs each fuzz
+# target for FUZZ_SECONDS (default 20). Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,3 +17,4 @@ run_suite() {
 
 run_suite build -DCMAKE_BUILD_TYPE=Release
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVUNDA_SANITIZE=ON
+./scripts/fuzz.sh "${FUZZ_SECONDS:-20}"

@@ -1,0 +1,70 @@
+// Converts arbitrary bytes end to end (reader, reshaper, writer) and checks
+// the output's form, that reading in one piece or one byte at a time gives
+// the same output, and that wide records split and joined come back whole.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_check.h"
+
+namespace vunda {
+namespace {
+
+// Every output line ends with CR LF, and neither a Ctrl-Z nor a CR outside
+// a line end appears.
+void CheckOutputForm(std::string_view out) {
+  Check(out.find('\x1a') == std::string_view::npos, "no Ctrl-Z in output");
+  for (std::size_t cr = out.find('\r'); cr != std::string_view::npos;
+       cr = out.find('\r', cr + 1))
+    Check(cr + 1 < out.size() && out[cr + 1] == '\n', "CR only in CR LF");
+  Check(out.empty() || out.substr(out.size() - 2) == "\r\n",
+        "the last line ends with CR LF");
+}
+
+// Wide record lines of 79 to 119 bytes built from `bytes`, each with CR
+// LF: such a line splits into a pair that joins back into it.
+std::string WideRecords(std::string_view bytes) {
+  std::string listing;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::size_t length = 79 + static_cast<unsigned char>(bytes[pos]) % 41;
+    if (pos + 1 + length > bytes.size())
+      break;
+    std::string line(bytes.substr(pos + 1, length));
+    for (char& c : line) {
+      if (c == '\r' || c == '\x1a')
+        c = ' ';
+    }
+    line[0] = bytes[pos] & 1 ? 'Q' : 'R';
+    listing += line + "\r\n";
+    pos += 1 + length;
+  }
+  return listing;
+}
+
+}  // namespace
+}  // namespace vunda
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  using namespace vunda;
+  if (size == 0)
+    return 0;
+  const SplitArrangement arrangement =
+      data[0] & 1 ? SplitArrangement::Block : SplitArrangement::Interleaved;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1,
+                               size - 1);
+  const std::string whole = Convert(input, arrangement, input.size() + 1);
+  CheckOutputForm(whole);
+  Check(Convert(input, arrangement, 1) == whole,
+        "one-byte reads give the same output");
+
+  const std::string wide = WideRecords(input);
+  const std::string pairs =
+      Convert(wide, SplitArrangement::Interleaved, wide.size() + 1);
+  Check(Convert(pairs, SplitArrangement::Interleaved, 13) == wide,
+        "split wide records join back to the same bytes");
+  return 0;
+}

@@ -1,0 +1,36 @@
+#ifndef VUNDA_FUZZ_FUZZ_CHECK_H_
+#define VUNDA_FUZZ_FUZZ_CHECK_H_
+
+// What the fuzz targets share: a property check that stops the fuzzer with
+// a message, and a whole conversion over in-memory files.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "driver/run_loop.h"
+#include "linefile/fake_files.h"
+
+namespace vunda {
+
+inline void Check(bool holds, const char* property) {
+  if (!holds) {
+    std::fprintf(stderr, "property violated: %s\n", property);
+    std::abort();
+  }
+}
+
+// Converts `input`, served `chunk` bytes per underlying read.
+inline std::string Convert(std::string_view input,
+                           SplitArrangement arrangement, std::size_t chunk) {
+  FakeInputFile in{std::string(input), chunk};
+  FakeOutputFile out;
+  Check(!RunLoop(arrangement, &in, &out).has_value(),
+        "in-memory files never fail");
+  return out.written();
+}
+
+}  // namespace vunda
+
+#endif  // VUNDA_FUZZ_FUZZ_CHECK_H_
