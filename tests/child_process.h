@@ -30,6 +30,7 @@ class ChildProcess {
   explicit ChildProcess(const Launch& launch);
   ~ChildProcess();
 
+  pid_t pid() const { return pid_; }
   void Signal(int signal_number);
   // Waits until the process has its own handler for `signal_number`, so a
   // signal sent now is caught rather than taking its default action.

@@ -5,6 +5,7 @@
 // can feed the input slowly and act while the run is under way.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,12 @@ class FifoFeed {
   }
   ~FifoFeed() { Close(); }
 
-  void Open() { fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC); }
+  void Open() {
+    // The run may close its end first; feeding it then fails rather than
+    // ending the test process.
+    signal(SIGPIPE, SIG_IGN);
+    fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+  }
   void Feed(std::string_view bytes) {
     while (!bytes.empty()) {
       const ssize_t n = write(fd_, bytes.data(), bytes.size());

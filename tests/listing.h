@@ -62,6 +62,19 @@ inline const std::string kNotice =
     "\r\n"
     "Stisknete nejakou klavesu...\r\n";
 
+// A longer listing: `blocks` copies of kListing, each after an ordinary line
+// that names `tag` and the block's number; with `converted`, what it turns
+// into (kInterleaved in each place).
+inline std::string LongListing(const std::string& tag, int blocks,
+                               bool converted = false) {
+  std::string listing;
+  for (int n = 0; n < blocks; ++n) {
+    listing += "* " + tag + " block " + std::to_string(n) + "\r\n";
+    listing += converted ? kInterleaved : kListing;
+  }
+  return listing;
+}
+
 }  // namespace vunda_test
 
 #endif  // VUNDA_TESTS_LISTING_H_

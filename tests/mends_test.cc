@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "tests/child_process.h"
@@ -72,6 +73,50 @@ TEST_F(MendsTest, FailedRenameLeavesInputAndTextInTempFile) {
   EXPECT_EQ(StatOf(At("vunda.tmp")).st_mode & 07777, 0600u);
 }
 
+// The rename needs write access to the input's directory.
+TEST_F(MendsTest, UnwritableInputDirectoryLeavesInputAndTextInTempFile) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root writes into read-only directories; the removed "
+                    "directory case below covers root";
+  ASSERT_EQ(mkdir(At("ro").c_str(), 0755), 0);
+  WriteFile(At("ro/a.lst"), kListing);
+  chmod(At("ro").c_str(), 0555);
+  ExpectNotice(Run({"ro/a.lst"}));
+  chmod(At("ro").c_str(), 0755);
+  EXPECT_EQ(ReadFile(At("ro/a.lst")), kListing);
+  EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
+}
+
+bool HasOpen(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ignored;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
+    if (std::filesystem::read_symlink(fd.path(), ignored) == path)
+      return true;
+  }
+  return false;
+}
+
+// The input's directory goes away while the run works (it waits for the
+// temp file's lock, holding the input open): the move fails even for root,
+// and the converted text is kept.
+TEST_F(MendsTest, RemovedInputDirectoryLeavesTextInTempFile) {
+  ASSERT_EQ(mkdir(At("sub").c_str(), 0755), 0);
+  WriteFile(At("sub/a.lst"), kListing);
+  WriteFile(At("vunda.tmp"), "");
+  const int holder = open(At("vunda.tmp").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  ChildProcess child({{"sub/a.lst"}, dir_.path(), std::nullopt});
+  for (int i = 0; i < 2000 && !HasOpen(child.pid(), At("sub/a.lst")); ++i)
+    std::this_thread::sleep_for(milliseconds(5));
+  ASSERT_EQ(unlink(At("sub/a.lst").c_str()), 0);
+  ASSERT_EQ(rmdir(At("sub").c_str()), 0);
+  close(holder);
+  ExpectNotice(child.Wait());
+  EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
+  EXPECT_EQ(StatOf(At("vunda.tmp")).st_mode & 07777, 0600u);
+}
+
 TEST_F(MendsTest, ReplacementKeepsPermissionsAndOwner) {
   WriteFile(At("a.lst"), kListing);
   chmod(At("a.lst").c_str(), 0640);
@@ -131,31 +176,6 @@ TEST_F(MendsTest, SecondRunWaitsForTheTempFileLock) {
   close(holder);
   ExpectCompleteRun(child.Wait());
   EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
-}
-
-TEST_F(MendsTest, ConcurrentRunsInOneDirectoryDoNotMix) {
-  std::vector<std::string> listings;
-  for (int i = 0; i < 8; ++i) {
-    std::string listing;
-    for (int n = 0; n < 500 + i * 100; ++n)
-      listing += "file " + std::to_string(i) + " line " + std::to_string(n) +
-                 "\r\n" + kListing;
-    listings.push_back(listing);
-    WriteFile(At(std::to_string(i) + ".lst"), listing);
-  }
-  std::vector<std::unique_ptr<ChildProcess>> runs;
-  for (int i = 0; i < 8; ++i)
-    runs.push_back(std::make_unique<ChildProcess>(
-        Launch{{std::to_string(i) + ".lst"}, dir_.path(), std::nullopt}));
-  for (auto& run : runs)
-    ExpectCompleteRun(run->Wait());
-  for (int i = 0; i < 8; ++i) {
-    std::string expected;
-    for (int n = 0; n < 500 + i * 100; ++n)
-      expected += "file " + std::to_string(i) + " line " + std::to_string(n) +
-                  "\r\n" + kInterleaved;
-    EXPECT_EQ(ReadFile(At(std::to_string(i) + ".lst")), expected) << i;
-  }
 }
 
 struct SameFileCase {

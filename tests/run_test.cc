@@ -156,18 +156,20 @@ TEST_F(RunTest, FullDeviceStopsWithRuntimeError) {
   EXPECT_EQ(ReadFile(At("a.lst")), kListing);
 }
 
+// The limit falls in the middle of the text (a multiple of the write unit,
+// so the write that crosses it is cut at the limit, then fails).
 TEST_F(RunTest, FileSizeLimitStopsInPlaceRunAndKeepsInput) {
-  std::string big;
-  for (int i = 0; i < 2000; ++i)
-    big += kListing;
+  const std::string big = LongListing("limit", 8000);
   WriteFile(At("a.lst"), big);
-  Launch launch{{"a.lst"}, dir_.path(), 64 * 1024};
-  const Outcome outcome = RunVunda(launch);
+  const long limit = 1 << 20;
+  ASSERT_GT(big.size(), 2u * limit);
+  const Outcome outcome = RunVunda({{"a.lst"}, dir_.path(), limit});
   EXPECT_EQ(outcome.exit_status, 101);
   EXPECT_EQ(outcome.out.substr(0, 25), "Runtime error 101 at 0002");
   EXPECT_EQ(ReadFile(At("a.lst")), big);
   // What was written out before the failure stays in the temp file.
-  EXPECT_EQ(ReadFile(At("vunda.tmp")).size(), 64u * 1024);
+  EXPECT_EQ(ReadFile(At("vunda.tmp")),
+            LongListing("limit", 8000, true).substr(0, limit));
 }
 
 }  // namespace
