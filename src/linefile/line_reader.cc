@@ -12,17 +12,6 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1a';
 
-// The first CR or Ctrl-Z in [begin, begin + size), or nullptr.
-const char* FindLineEnd(const char* begin, std::size_t size) {
-  const void* cr = std::memchr(begin, kCr, size);
-  const std::size_t before_cr =
-      cr ? static_cast<const char*>(cr) - begin : size;
-  const void* ctrl_z = std::memchr(begin, kCtrlZ, before_cr);
-  if (ctrl_z)
-    return static_cast<const char*>(ctrl_z);
-  return static_cast<const char*>(cr);
-}
-
 }  // namespace
 
 LineReader::LineReader(InputFile* file, std::size_t buffer_size)
@@ -34,6 +23,10 @@ bool LineReader::Fill() {
     throw IoFailure{IoOperation::ReadInput, result.code};
   pos_ = 0;
   end_ = result.bytes;
+  // Nothing from the first Ctrl-Z on is ever read, so one search a buffer
+  // finds where the data ends.
+  const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, end_);
+  data_end_ = ctrl_z ? static_cast<const char*>(ctrl_z) - buffer_.get() : end_;
   return end_ > 0;
 }
 
@@ -51,7 +44,7 @@ bool LineReader::AtEnd() {
   SkipLineFeedAfterCr();
   if (pos_ == end_ && !Fill())
     return true;
-  return buffer_[pos_] == kCtrlZ;
+  return pos_ == data_end_;
 }
 
 std::string_view LineReader::ReadLine() {
@@ -60,17 +53,19 @@ std::string_view LineReader::ReadLine() {
   long_line_.clear();
   while (pos_ < end_ || Fill()) {
     const char* begin = buffer_.get() + pos_;
-    const std::size_t available = end_ - pos_;
-    const char* stop = FindLineEnd(begin, available);
-    if (!stop) {
+    const std::size_t available = data_end_ - pos_;
+    const char* cr =
+        static_cast<const char*>(std::memchr(begin, kCr, available));
+    if (!cr && data_end_ == end_) {
       long_line_.append(begin, available);
       pos_ = end_;
       spans_buffers = true;
       continue;
     }
-    const std::size_t length = stop - begin;
+    // The line ends at its CR, or else at the Ctrl-Z, which stays unread.
+    const std::size_t length = cr ? cr - begin : available;
     pos_ += length;
-    if (*stop == kCr) {
+    if (cr) {
       ++pos_;
       after_cr_ = true;
     }

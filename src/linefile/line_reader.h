@@ -48,6 +48,8 @@ class LineReader {
   std::size_t capacity_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  // Where the buffer's data ends: at its first Ctrl-Z, else at end_.
+  std::size_t data_end_ = 0;
   bool after_cr_ = false;
   // Assembles a line that runs past the end of the buffer.
   std::string long_line_;

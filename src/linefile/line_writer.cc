@@ -8,6 +8,14 @@
 namespace vunda {
 
 void LineWriter::WriteLine(std::string_view line) {
+  // Most lines fit in what is left of the unit: copy them in one piece.
+  if (used_ + line.size() + 2 < kWriteUnit) {
+    std::memcpy(buffer_.data() + used_, line.data(), line.size());
+    used_ += line.size();
+    buffer_[used_++] = '\r';
+    buffer_[used_++] = '\n';
+    return;
+  }
   Put(line);
   Put("\r\n");
 }

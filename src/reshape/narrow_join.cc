@@ -18,14 +18,11 @@ bool NarrowLinesPair(std::string_view pending, std::string_view current) {
 
 void JoinNarrow(std::string_view upper, std::string_view lower,
                 std::string* wide) {
-  wide->clear();
-  wide->append(Columns(upper, kLetterKeyField1));
-  wide->append(Columns(lower, kField1));
-  wide->append(Columns(upper, kField2));
-  wide->append(Columns(lower, kField2));
-  wide->append(Columns(upper, kField3));
-  wide->append(Columns(lower, kField3));
-  wide->append(ColumnsFrom(upper, kNarrowTailFirst));
+  Concatenate<7>({Columns(upper, kLetterKeyField1), Columns(lower, kField1),
+                  Columns(upper, kField2), Columns(lower, kField2),
+                  Columns(upper, kField3), Columns(lower, kField3),
+                  ColumnsFrom(upper, kNarrowTailFirst)},
+                 wide);
 }
 
 }  // namespace vunda

@@ -7,22 +7,21 @@ namespace vunda {
 
 void SplitWide(std::string_view wide, SplitArrangement arrangement,
                std::string* upper, std::string* lower) {
-  upper->clear();
-  lower->clear();
-  lower->push_back(LowerLetter(wide.front()));
-  lower->append(Columns(wide, kKey));
+  const char lower_letter = LowerLetter(wide.front());
+  const std::string_view letter(&lower_letter, 1);
+  const std::string_view tail = ColumnsFrom(wide, kTailFirst);
+  const std::string_view key = Columns(wide, kKey);
   if (arrangement == SplitArrangement::Interleaved) {
-    upper->append(Columns(wide, kLetterKeyField1));
-    upper->append(Columns(wide, kField3));
-    upper->append(Columns(wide, kField5));
-    lower->append(Columns(wide, kField2));
-    lower->append(Columns(wide, kField4));
-    lower->append(Columns(wide, kField6));
+    Concatenate<4>({Columns(wide, kLetterKeyField1), Columns(wide, kField3),
+                    Columns(wide, kField5), tail},
+                   upper);
+    Concatenate<5>({letter, key, Columns(wide, kField2),
+                    Columns(wide, kField4), Columns(wide, kField6)},
+                   lower);
   } else {
-    upper->append(Columns(wide, kLetterKeyFields123));
-    lower->append(Columns(wide, kFields456));
+    Concatenate<2>({Columns(wide, kLetterKeyFields123), tail}, upper);
+    Concatenate<3>({letter, key, Columns(wide, kFields456)}, lower);
   }
-  upper->append(ColumnsFrom(wide, kTailFirst));
 }
 
 }  // namespace vunda

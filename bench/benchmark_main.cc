@@ -1,0 +1,219 @@
+// Measures vunda against the fastest run its 128-byte write unit allows
+// (write_floor), the machine's plain copy (cat) and an awk program that
+// does the same conversion, on generated listings of several sizes. Each
+// contender runs several times, interleaved; medians are printed.
+//   vunda_benchmark VUNDA WRITE_FLOOR CONVERT_AWK [SIZES_MB] [RUNS]
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "bench/listing_generator.h"
+
+namespace {
+
+struct Sample {
+  double wall = 0;  // seconds
+  double user = 0;
+  double system = 0;
+  long peak_kib = 0;  // peak resident memory
+};
+
+double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
+
+// Runs `argv` with standard output into `stdout_path` and measures it.
+Sample Measure(const std::vector<std::string>& argv,
+               const std::string& stdout_path) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                         0644);
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(out, STDOUT_FILENO);
+    dup2(in, STDIN_FILENO);
+    setenv("LC_ALL", "C", 1);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+      args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status;
+  struct rusage usage;
+  wait4(pid, &status, 0, &usage);
+  Sample sample;
+  sample.wall = std::chrono::duration<double>(
+                    std::chrono::steady_clock::now() - start)
+                    .count();
+  sample.user = Seconds(usage.ru_utime);
+  sample.system = Seconds(usage.ru_stime);
+  sample.peak_kib = usage.ru_maxrss;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
+    std::exit(1);
+  }
+  return sample;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Contender {
+  std::string name;
+  std::vector<std::string> argv;
+  std::function<void()> prepare;  // untimed, before each run
+  std::vector<Sample> samples;
+
+  double MedianOf(double Sample::*field) const {
+    std::vector<double> values;
+    for (const Sample& s : samples)
+      values.push_back(s.*field);
+    return Median(values);
+  }
+  long PeakKib() const {
+    long peak = 0;
+    for (const Sample& s : samples)
+      peak = std::max(peak, s.peak_kib);
+    return peak;
+  }
+};
+
+std::vector<int> ParseSizes(const char* list) {
+  std::vector<int> sizes;
+  std::stringstream in(list);
+  for (std::string item; std::getline(in, item, ',');)
+    sizes.push_back(std::stoi(item));
+  return sizes;
+}
+
+void CheckSameOutput(const std::string& vunda, const std::string& awk,
+                     const std::string& dir, const std::string& input,
+                     bool block) {
+  const std::string ours = dir + "/check_vunda.lst";
+  const std::string theirs = dir + "/check_awk.lst";
+  std::vector<std::string> args{vunda, input, ours};
+  if (block) {
+    std::filesystem::copy_file(input, ours,
+                               std::filesystem::copy_options::overwrite_existing);
+    args = {vunda, ours, "/err"};
+  }
+  Measure(args, "/dev/null");
+  Measure({"awk", "-v", block ? "block=1" : "block=0", "-f", awk, input},
+          theirs);
+  if (ReadAll(ours) != ReadAll(theirs)) {
+    std::fprintf(stderr, "awk and vunda disagree (%s)\n",
+                 block ? "Block" : "Interleaved");
+    std::exit(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr,
+                 "usage: vunda_benchmark VUNDA WRITE_FLOOR CONVERT_AWK "
+                 "[SIZES_MB] [RUNS]\n");
+    return 2;
+  }
+  const std::string vunda = argv[1], floor = argv[2], awk = argv[3];
+  const std::vector<int> sizes = ParseSizes(argc > 4 ? argv[4] : "1,50,200");
+  const int runs = argc > 5 ? std::atoi(argv[5]) : 5;
+  char pattern[] = "/var/tmp/vunda-bench-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string input = dir + "/input.lst";
+  const std::string out = dir + "/out.lst";
+  const std::string in_place = dir + "/in_place.lst";
+
+  std::ofstream(dir + "/empty.lst").close();
+  long empty_peak = 0;
+  for (int i = 0; i < runs; ++i)
+    empty_peak = std::max(
+        empty_peak,
+        Measure({vunda, dir + "/empty.lst", out}, "/dev/null").peak_kib);
+  std::printf("machine: %u cores; vunda on an empty input: peak RSS %ld KiB\n",
+              std::thread::hardware_concurrency(), empty_peak);
+
+  for (int megabytes : sizes) {
+    std::ofstream(input, std::ios::binary)
+        << vunda::GenerateListing(std::size_t(megabytes) << 20);
+    CheckSameOutput(vunda, awk, dir, input, false);
+    CheckSameOutput(vunda, awk, dir, input, true);
+    Measure({vunda, input, out}, "/dev/null");
+    const std::string output_bytes =
+        std::to_string(std::filesystem::file_size(out));
+    const auto fresh_copy = [&] {
+      std::filesystem::copy_file(
+          input, in_place, std::filesystem::copy_options::overwrite_existing);
+    };
+    std::vector<Contender> contenders = {
+        {"vunda IN OUT", {vunda, input, out}, nullptr, {}},
+        {"vunda IN OUT /err", {vunda, in_place, "/err"}, fresh_copy, {}},
+        {"vunda IN (in place)", {vunda, in_place}, fresh_copy, {}},
+        {"floor (128-byte writes)", {floor, input, out, output_bytes},
+         nullptr, {}},
+        {"cat IN > OUT", {"cat", input}, nullptr, {}},
+        {"awk (same conversion)",
+         {"awk", "-v", "block=0", "-f", awk, input}, nullptr, {}},
+    };
+    contenders[1].name = "vunda IN /err (in place)";
+    for (int run = 0; run < runs; ++run) {
+      for (Contender& c : contenders) {
+        if (c.prepare)
+          c.prepare();
+        const bool to_stdout = c.argv[0] == "cat" || c.argv[0] == "awk";
+        c.samples.push_back(Measure(c.argv, to_stdout ? out : "/dev/null"));
+      }
+    }
+    std::printf("\n%d MB listing (%zu bytes in, %s bytes out), %d runs each, "
+                "medians\n",
+                megabytes, std::filesystem::file_size(input),
+                output_bytes.c_str(), runs);
+    std::printf("  %-26s %9s %9s %9s %12s\n", "", "wall s", "user s",
+                "system s", "peak KiB");
+    for (const Contender& c : contenders)
+      std::printf("  %-26s %9.3f %9.3f %9.3f %12ld\n", c.name.c_str(),
+                  c.MedianOf(&Sample::wall), c.MedianOf(&Sample::user),
+                  c.MedianOf(&Sample::system), c.PeakKib());
+    const Contender& ours = contenders[0];
+    const Contender& fastest = contenders[3];
+    const Contender& awk_run = contenders[5];
+    const auto ratio = [](const Contender& a, const Contender& b,
+                          double Sample::*field) {
+      return a.MedianOf(field) / std::max(b.MedianOf(field), 1e-6);
+    };
+    std::printf("  vunda/floor: wall %.3f, user %.3f   vunda/awk: wall %.3f, "
+                "user %.3f   peak RSS above empty input: %ld KiB\n",
+                ratio(ours, fastest, &Sample::wall),
+                ratio(ours, fastest, &Sample::user),
+                ratio(ours, awk_run, &Sample::wall),
+                ratio(ours, awk_run, &Sample::user),
+                ours.PeakKib() - empty_peak);
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,70 @@
+// The conversion's own cost, without the write unit: RecordReshaper::Feed
+// over a generated listing already cut into lines in memory. Also counts
+// heap allocations in the steady state, which should be none.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/listing_generator.h"
+#include "reshape/record_reshaper.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1))
+    return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+std::vector<std::string_view> CutLines(const std::string& listing) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = listing.find("\r\n", start)) != std::string::npos;
+       start = end + 2)
+    lines.emplace_back(listing.data() + start, end - start);
+  return lines;
+}
+
+void BM_Feed(benchmark::State& state) {
+  const vunda::SplitArrangement arrangement =
+      state.range(0) ? vunda::SplitArrangement::Block
+                     : vunda::SplitArrangement::Interleaved;
+  static const std::string listing = vunda::GenerateListing(16 << 20);
+  static const std::vector<std::string_view> lines = CutLines(listing);
+  vunda::RecordReshaper reshaper(arrangement);
+  for (std::string_view line : lines)  // grow the buffers once
+    reshaper.Feed(line);
+  const long allocations_before = g_allocations.load();
+  std::size_t released_bytes = 0;
+  for (auto _ : state) {
+    for (std::string_view line : lines) {
+      for (std::string_view out : reshaper.Feed(line))
+        released_bytes += out.size();
+    }
+    benchmark::DoNotOptimize(released_bytes);
+  }
+  state.SetBytesProcessed(state.iterations() * listing.size());
+  state.counters["allocations_per_line"] = benchmark::Counter(
+      double(g_allocations.load() - allocations_before) /
+      (double(state.iterations()) * lines.size()));
+}
+BENCHMARK(BM_Feed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
