@@ -1,6 +1,5 @@
 #include "linefile/line_writer.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "linefile/io_failure.h"
@@ -29,16 +28,15 @@ void LineWriter::Close() {
 }
 
 void LineWriter::Put(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const std::size_t take = std::min(bytes.size(), kWriteUnit - used_);
+  while (used_ + bytes.size() >= kWriteUnit) {
+    const std::size_t take = kWriteUnit - used_;
     std::memcpy(buffer_.data() + used_, bytes.data(), take);
-    used_ += take;
+    WriteOut(buffer_.data(), kWriteUnit);
+    used_ = 0;
     bytes.remove_prefix(take);
-    if (used_ == kWriteUnit) {
-      WriteOut(buffer_.data(), used_);
-      used_ = 0;
-    }
   }
+  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
 }
 
 // A short write is continued, since pipes and terminals may take a unit in
