@@ -69,6 +69,27 @@ TEST_F(RunTest, UpperCaseSwitchIsAnOutputName) {
   }
 }
 
+TEST_F(RunTest, AnswersHelpAndVersionAsTheSoleArgument) {
+  for (const char* flag : {"--help", "-h"}) {
+    const Outcome help = Run({flag});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: vunda INPUT [OUTPUT | /err]\n", 0), 0u);
+    EXPECT_EQ(help.err, "");
+  }
+  const Outcome version = Run({"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out, std::string("vunda ") + VUNDA_VERSION + "\n");
+}
+
+TEST_F(RunTest, FileNamedLikeAnOptionIsStillConverted) {
+  WriteFile(At("--help"), kListing);
+  ExpectCompleteRun(Run({"--help", "out.lst"}));
+  EXPECT_EQ(ReadFile(At("out.lst")), kInterleaved);
+  ExpectCompleteRun(Run({"./--help"}));
+  EXPECT_EQ(ReadFile(At("--help")), kInterleaved);
+  ExpectNotice(Run({"--version", "out.lst"}));  // no file of that name
+}
+
 TEST_F(RunTest, StaleTempFileIsOverwritten) {
   WriteFile(At("a.lst"), kListing);
   WriteFile(At("vunda.tmp"), std::string(100000, 's'));

@@ -2,6 +2,7 @@
 
 #include "driver/command_line.h"
 #include "driver/failure_screen.h"
+#include "driver/information.h"
 #include "driver/io_stop.h"
 #include "driver/process_end.h"
 #include "driver/replacement.h"
@@ -10,6 +11,11 @@
 namespace vunda {
 
 int RunDriver::Run(const std::vector<std::string>& args) {
+  if (std::optional<std::string> text = InformationFor(args)) {
+    std::fputs(text->c_str(), standard_output_);
+    std::fflush(standard_output_);
+    return EndProcess(console_, 0);
+  }
   std::optional<RunPlan> plan = ResolveRunPlan(args);
   if (!plan)
     return Fail();

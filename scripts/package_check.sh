@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the Debian package, installs it with dpkg, runs the installed
+# vunda from PATH on the sample listing, reads its manual page with man,
+# and removes the package again. Also checks `cmake --install` and that
+# the manual page renders without warnings. Needs root for dpkg.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+warnings=$(groff -t -man -ww -z "$build/vunda.1" 2>&1; \
+           MANWIDTH=80 man -l "$build/vunda.1" 2>&1 >/dev/null)
+if [ -n "$warnings" ]; then
+  echo "manual page warnings:"; echo "$warnings"; exit 1
+fi
+echo "manual page: renders without warnings"
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+test -x "$work/prefix/bin/vunda"
+test -f "$work/prefix/share/man/man1/vunda.1.gz"
+echo "cmake --install: bin/vunda and share/man/man1/vunda.1.gz"
+
+(cd "$build" && cpack >/dev/null 2>&1)
+version=$("$build/vunda" --version | cut -d' ' -f2)
+package=$build/vunda_${version}_amd64.deb
+test -f "$package"
+dpkg -i "$package" >/dev/null
+trap 'dpkg -r vunda >/dev/null; rm -rf "$work"' EXIT
+cp "$root/examples/survey.lst" "$work/installed.lst"
+cp "$root/examples/survey.lst" "$work/built.lst"
+(cd "$work" && PATH=/usr/bin:/bin vunda installed.lst && "$build/vunda" built.lst)
+cmp "$work/installed.lst" "$work/built.lst"
+echo "installed $(command -v vunda): $(vunda --version), converts the sample"
+MANWIDTH=80 MANPAGER=cat man vunda 2>&1 | grep -q "vunda reshapes a fixed-column"
+echo "man vunda: shows the installed page"
+dpkg -r vunda >/dev/null
+trap 'rm -rf "$work"' EXIT
+if command -v vunda >/dev/null; then
+  echo "vunda still installed after dpkg -r"; exit 1
+fi
+echo "package $(basename "$package"): installed, used and removed"
