@@ -1,7 +1,8 @@
 // Measures vunda against the fastest run its 128-byte write unit allows
 // (write_floor), the machine's plain copy (cat) and an awk program that
 // does the same conversion, on generated listings of several sizes. Each
-// contender runs several times, interleaved; medians are printed.
+// contender runs several times, interleaved, after a sync; medians are
+// printed.
 //   vunda_benchmark VUNDA WRITE_FLOOR CONVERT_AWK [SIZES_MB] [RUNS]
 
 #include <fcntl.h>
@@ -181,10 +182,15 @@ int main(int argc, char** argv) {
          {"awk", "-v", "block=0", "-f", awk, input}, nullptr, {}},
     };
     contenders[1].name = "vunda IN /err (in place)";
+    // Each round starts with a different contender, and every run starts
+    // with no dirty pages left by the one before, so that no contender pays
+    // for another's writeback.
     for (int run = 0; run < runs; ++run) {
-      for (Contender& c : contenders) {
+      for (std::size_t i = 0; i < contenders.size(); ++i) {
+        Contender& c = contenders[(i + run) % contenders.size()];
         if (c.prepare)
           c.prepare();
+        sync();
         const bool to_stdout = c.argv[0] == "cat" || c.argv[0] == "awk";
         c.samples.push_back(Measure(c.argv, to_stdout ? out : "/dev/null"));
       }
@@ -207,11 +213,13 @@ int main(int argc, char** argv) {
       return a.MedianOf(field) / std::max(b.MedianOf(field), 1e-6);
     };
     std::printf("  vunda/floor: wall %.3f, user %.3f   vunda/awk: wall %.3f, "
-                "user %.3f   peak RSS above empty input: %ld KiB\n",
+                "user %.3f (floor/awk user %.3f)   peak RSS above empty "
+                "input: %ld KiB\n",
                 ratio(ours, fastest, &Sample::wall),
                 ratio(ours, fastest, &Sample::user),
                 ratio(ours, awk_run, &Sample::wall),
                 ratio(ours, awk_run, &Sample::user),
+                ratio(fastest, awk_run, &Sample::user),
                 ours.PeakKib() - empty_peak);
   }
   std::filesystem::remove_all(dir);
