@@ -119,18 +119,7 @@ TEST_F(RunTest, OutputFeedsALaterRunBack) {
   WriteFile(At("a.lst"), kInterleaved);
   ExpectCompleteRun(Run({"a.lst", "b.lst"}));
   // The split pair joins again; the joined pair splits again.
-  EXPECT_EQ(ReadFile(At("b.lst")),
-            "* survey listing\r\n"
-            "Q" +
-                kKey42 + Fields("123456") +
-                " tail\r\n"
-                "R" +
-                kKey43 + Fields("135") +
-                "\r\n"
-                "r" +
-                kKey43 + Fields("246") +
-                "\r\n"
-                "end\r\n");
+  EXPECT_EQ(ReadFile(At("b.lst")), kListing);
 }
 
 struct FailureCase {

@@ -21,13 +21,12 @@ int CloseOnce(int* fd) {
   return result == 0 ? 0 : IoStopCode(errno);
 }
 
-}  // namespace
-
-PosixInputFile::~PosixInputFile() { CloseOnce(&fd_); }
-
-IoResult PosixInputFile::Read(char* buffer, std::size_t capacity) {
+// Moves bytes with `transfer` (a read or a write), again when a signal
+// interrupted it before anything moved.
+template <typename Transfer>
+IoResult MoveBytes(Transfer transfer) {
   for (;;) {
-    const ssize_t n = read(fd_, buffer, capacity);
+    const ssize_t n = transfer();
     if (n >= 0)
       return {static_cast<std::size_t>(n), 0};
     if (errno != EINTR)
@@ -35,18 +34,20 @@ IoResult PosixInputFile::Read(char* buffer, std::size_t capacity) {
   }
 }
 
+}  // namespace
+
+PosixInputFile::~PosixInputFile() { CloseOnce(&fd_); }
+
+IoResult PosixInputFile::Read(char* buffer, std::size_t capacity) {
+  return MoveBytes([&] { return read(fd_, buffer, capacity); });
+}
+
 int PosixInputFile::Close() { return CloseOnce(&fd_); }
 
 PosixOutputFile::~PosixOutputFile() { CloseOnce(&fd_); }
 
 IoResult PosixOutputFile::Write(const char* data, std::size_t size) {
-  for (;;) {
-    const ssize_t n = write(fd_, data, size);
-    if (n >= 0)
-      return {static_cast<std::size_t>(n), 0};
-    if (errno != EINTR)
-      return {0, IoStopCode(errno)};
-  }
+  return MoveBytes([&] { return write(fd_, data, size); });
 }
 
 int PosixOutputFile::Close() {
