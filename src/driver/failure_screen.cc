@@ -4,7 +4,7 @@
 
 #include "driver/process_end.h"
 #include "platform/console.h"
-#include "platform/signals.h"
+#include "platform/process.h"
 
 namespace vunda {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "driver/process_end.h"
-#include "platform/signals.h"
+#include "platform/process.h"
 
 namespace vunda {
 

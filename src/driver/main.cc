@@ -4,12 +4,12 @@
 #include "driver/run_driver.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/signals.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
-  vunda::InstallSignalHandlers();
+  vunda::PrepareProcess();
   vunda::TerminalConsole console;
   vunda::RealFileSystem files;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return vunda::RunDriver(&console, &files, stdout).Run(args);
+  return vunda::RunDriver(&console, &files, stdout)
+      .Run(vunda::ProcessArguments(argc, argv));
 }

@@ -9,7 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/key_sequence.h"
-#include "platform/signals.h"
+#include "platform/process.h"
 #include "platform/terminal_mode_posix.h"
 
 namespace vunda {

@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-#include "platform/signals.h"
+#include "platform/process.h"
 #include "platform/terminal_mode_posix.h"
 
 namespace vunda {
@@ -35,13 +35,17 @@ void Route(int signal_number, void (*handler)(int)) {
 
 }  // namespace
 
-void InstallSignalHandlers() {
+void PrepareProcess() {
   Route(SIGQUIT, OnQuit);
   Route(SIGINT, OnInterrupt);
   Route(SIGTERM, OnTermination);
   Route(SIGHUP, OnTermination);
   Route(SIGPIPE, SIG_IGN);
   Route(SIGXFSZ, SIG_IGN);
+}
+
+std::vector<std::string> ProcessArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 bool BreakNoted() { return g_break_noted != 0; }
