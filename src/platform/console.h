@@ -1,6 +1,7 @@
 #ifndef VUNDA_PLATFORM_CONSOLE_H_
 #define VUNDA_PLATFORM_CONSOLE_H_
 
+#include <cstdint>
 #include <string_view>
 
 namespace vunda {
@@ -37,7 +38,10 @@ class TerminalConsole : public Console {
   void DiscardTypedAhead() override;
 
  private:
-  int terminal_;  // the platform's terminal handle, or -1 for none
+  // The platform's handles of the terminal's screen and keyboard (the
+  // same one where the platform has a single handle), or -1 for none.
+  std::intptr_t screen_;
+  std::intptr_t keyboard_;
 };
 
 }  // namespace vunda

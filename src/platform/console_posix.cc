@@ -56,16 +56,18 @@ void ReadRestOfKey(int fd, std::string* key) {
 
 }  // namespace
 
+// One descriptor serves as screen and keyboard.
 TerminalConsole::TerminalConsole()
-    : terminal_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+    : screen_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)),
+      keyboard_(screen_) {}
 
 TerminalConsole::~TerminalConsole() {
-  if (terminal_ >= 0)
-    close(terminal_);
+  if (screen_ >= 0)
+    close(static_cast<int>(screen_));
 }
 
 void TerminalConsole::Write(std::string_view text) {
-  const int fd = terminal_ >= 0 ? terminal_ : STDERR_FILENO;
+  const int fd = screen_ >= 0 ? static_cast<int>(screen_) : STDERR_FILENO;
   while (!text.empty()) {
     const ssize_t n = write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR)
@@ -77,7 +79,8 @@ void TerminalConsole::Write(std::string_view text) {
 }
 
 bool TerminalConsole::WaitForKey() {
-  if (terminal_ < 0 || !EnterKeyMode(terminal_))
+  const int terminal = static_cast<int>(keyboard_);
+  if (terminal < 0 || !EnterKeyMode(terminal))
     return !BreakNoted();
   // The quit key stays blocked except inside ppoll, so a break between the
   // check and the wait cannot be missed.
@@ -88,17 +91,17 @@ bool TerminalConsole::WaitForKey() {
   sigset_t wait_mask = previous;
   sigdelset(&wait_mask, SIGQUIT);
   std::string key(1, '\0');
-  const bool pressed = ReadFirstByte(terminal_, wait_mask, &key[0]);
+  const bool pressed = ReadFirstByte(terminal, wait_mask, &key[0]);
   if (pressed)
-    ReadRestOfKey(terminal_, &key);
+    ReadRestOfKey(terminal, &key);
   LeaveKeyMode();
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return pressed || !BreakNoted();
 }
 
 void TerminalConsole::DiscardTypedAhead() {
-  if (terminal_ >= 0)
-    tcflush(terminal_, TCIFLUSH);
+  if (keyboard_ >= 0)
+    tcflush(static_cast<int>(keyboard_), TCIFLUSH);
 }
 
 }  // namespace vunda

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Runs the Windows vunda.exe under Wine over the file cases, each against
+# what the native build gives for the same input.
+#   tests/wine_runs.sh VUNDA_EXE NATIVE_VUNDA SAMPLE_LISTING
+set -euo pipefail
+exe=$1
+native=$2
+sample=$3
+wine=$(command -v wine64 || command -v wine)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+"$wine" wineboot --init >/dev/null 2>&1 || true
+if ! timeout 120 "$wine" cmd /c exit 0 >/dev/null 2>&1; then
+  echo "Wine cannot start programs on this machine: vunda.exe not run"
+  exit 0
+fi
+cd "$work"
+
+passed=0
+failed=0
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok: $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what"
+  fi
+}
+status_of() {
+  local status=0
+  "$wine" "$exe" "$@" </dev/null >stdout.txt 2>stderr.txt || status=$?
+  echo "$status"
+}
+expected_from_native() {  # FILE ARGS...: what the native build makes of it
+  local file=$1
+  shift
+  cp "$sample" "native_$file"
+  "$native" "native_$file" "$@"
+}
+
+cp "$sample" in_place.lst
+expected_from_native in_place.lst
+check "in place" test "$(status_of in_place.lst)" = 0
+check "in place: converted" cmp -s in_place.lst native_in_place.lst
+check "in place: no vunda.tmp left" test ! -e vunda.tmp
+
+cp "$sample" block.lst
+expected_from_native block.lst /err
+check "/err" test "$(status_of block.lst /err)" = 0
+check "/err: Block arrangement" cmp -s block.lst native_block.lst
+
+cp "$sample" named.lst
+check "named output" test "$(status_of named.lst out.lst)" = 0
+check "named output: converted" cmp -s out.lst native_in_place.lst
+check "named output: input untouched" cmp -s named.lst "$sample"
+
+cp "$sample" "žluťoučký kůň.lst"
+check "non-ANSI name" test "$(status_of "žluťoučký kůň.lst")" = 0
+check "non-ANSI name: converted" \
+  cmp -s "žluťoučký kůň.lst" native_in_place.lst
+
+: >empty.lst
+check "empty input" test "$(status_of empty.lst)" = 0
+check "empty input: stays empty" test ! -s empty.lst
+
+check "missing input: status 1" test "$(status_of missing.lst)" = 1
+check "missing input: nothing created" test ! -e vunda.tmp
+check "uncreatable output: status 1" \
+  test "$(status_of named.lst 'none\out.lst')" = 1
+
+check "full disk: status 101" test "$(status_of named.lst 'Z:\dev\full')" = 101
+check "full disk: the report" \
+  test "$(cat stdout.txt)" = "$(printf 'Runtime error 101 at 0002:0002.\r')"
+
+# Runs at once in one directory wait for each other's vunda.tmp.
+pids=()
+for i in 1 2 3 4; do
+  cp "$sample" "together_$i.lst"
+  "$wine" "$exe" "together_$i.lst" </dev/null >/dev/null 2>&1 &
+  pids+=($!)
+done
+all_ended=true
+for pid in "${pids[@]}"; do wait "$pid" || all_ended=false; done
+check "four runs at once: all complete" $all_ended
+for i in 1 2 3 4; do
+  check "four runs at once: file $i converted exactly" \
+    cmp -s "together_$i.lst" native_in_place.lst
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
