@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
+// windows.h must come before the other Windows headers.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdio>
