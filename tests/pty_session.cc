@@ -80,9 +80,7 @@ void PtySession::Type(std::string_view keys) {
 }
 
 PtySession::Read PtySession::ReadScreen(std::chrono::milliseconds wait) {
-  struct pollfd ready {
-    master_, POLLIN, 0
-  };
+  pollfd ready{master_, POLLIN, 0};
   if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
     return Read::Quiet;
   char buffer[4096];

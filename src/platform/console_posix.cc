@@ -25,9 +25,7 @@ bool ReadFirstByte(int fd, const sigset_t& wait_mask, char* byte) {
   for (;;) {
     if (BreakNoted())
       return false;
-    struct pollfd ready {
-      fd, POLLIN, 0
-    };
+    pollfd ready{fd, POLLIN, 0};
     if (ppoll(&ready, 1, nullptr, &wait_mask) < 0) {
       if (errno == EINTR)
         continue;
@@ -44,9 +42,7 @@ bool ReadFirstByte(int fd, const sigset_t& wait_mask, char* byte) {
 // Reads the further bytes that a cursor, function or non-ASCII key sends.
 void ReadRestOfKey(int fd, std::string* key) {
   while (KeySequenceIncomplete(*key)) {
-    struct pollfd ready {
-      fd, POLLIN, 0
-    };
+    pollfd ready{fd, POLLIN, 0};
     char byte;
     if (poll(&ready, 1, kKeyByteGapMs) <= 0 || read(fd, &byte, 1) != 1)
       return;
