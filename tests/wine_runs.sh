@@ -63,6 +63,16 @@ check "non-ANSI name" test "$(status_of "žluťoučký kůň.lst")" = 0
 check "non-ANSI name: converted" \
   cmp -s "žluťoučký kůň.lst" native_in_place.lst
 
+cp "$sample" same.lst
+check "input named again as output" test "$(status_of same.lst .\\same.lst)" = 0
+check "input named again: converted in place" \
+  cmp -s same.lst native_in_place.lst
+
+cp "$sample" vunda.tmp
+check "vunda.tmp as input: status 1" test "$(status_of vunda.tmp)" = 1
+check "vunda.tmp as input: unchanged" cmp -s vunda.tmp "$sample"
+rm vunda.tmp
+
 : >empty.lst
 check "empty input" test "$(status_of empty.lst)" = 0
 check "empty input: stays empty" test ! -s empty.lst
