@@ -49,7 +49,6 @@ bool LineReader::AtEnd() {
 
 std::string_view LineReader::ReadLine() {
   SkipLineFeedAfterCr();
-  bool spans_buffers = false;
   long_line_.clear();
   while (pos_ < end_ || Fill()) {
     const char* begin = buffer_.get() + pos_;
@@ -59,7 +58,6 @@ std::string_view LineReader::ReadLine() {
     if (!cr && data_end_ == end_) {
       long_line_.append(begin, available);
       pos_ = end_;
-      spans_buffers = true;
       continue;
     }
     // The line ends at its CR, or else at the Ctrl-Z, which stays unread.
@@ -70,7 +68,7 @@ std::string_view LineReader::ReadLine() {
       after_cr_ = true;
     }
     ++lines_read_;
-    if (!spans_buffers)
+    if (long_line_.empty())  // the whole line lies in the buffer
       return std::string_view(begin, length);
     long_line_.append(begin, length);
     return long_line_;

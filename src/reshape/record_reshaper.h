@@ -19,7 +19,6 @@ class ReleasedLines {
   void Add(std::string_view line) { lines_[count_++] = line; }
   const std::string_view* begin() const { return lines_.data(); }
   const std::string_view* end() const { return lines_.data() + count_; }
-  std::size_t size() const { return count_; }
 
  private:
   std::array<std::string_view, 3> lines_;
