@@ -12,7 +12,7 @@ cmake --build "$root/build-windows" -j "$jobs" >/dev/null
 echo "built $root/build-windows/vunda.exe"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$jobs" --target vunda >/dev/null
-if command -v wine64 >/dev/null || command -v wine >/dev/null; then
+if command -v wine >/dev/null; then
   "$root/tests/wine_runs.sh" "$root/build-windows/vunda.exe" \
     "$root/build/vunda" "$root/examples/survey.lst"
 else

@@ -6,7 +6,7 @@ set -euo pipefail
 exe=$1
 native=$2
 sample=$3
-wine=$(command -v wine64 || command -v wine)
+wine=$(command -v wine)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
