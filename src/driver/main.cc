@@ -1,5 +1,4 @@
-#include <string>
-#include <vector>
+#include <cstdio>
 
 #include "driver/run_driver.h"
 #include "platform/console.h"

@@ -18,15 +18,12 @@ bool IsOwnPlainFile(const struct stat& st) {
   return S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
-bool SameEntry(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // True while `name` still leads to the file open as `fd`, as a plain file.
 bool NameLeadsTo(const std::string& name, int fd) {
   struct stat by_fd, by_name;
   return fstat(fd, &by_fd) == 0 && lstat(name.c_str(), &by_name) == 0 &&
-         SameEntry(by_fd, by_name) && IsOwnPlainFile(by_fd);
+         FactsFromStat(by_fd).SameFileAs(FactsFromStat(by_name)) &&
+         IsOwnPlainFile(by_fd);
 }
 
 void RemoveForeignEntry(const std::string& name) {
