@@ -1,15 +1,19 @@
 #include "tests/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -19,12 +23,61 @@ namespace {
 
 constexpr auto kTimeLimit = std::chrono::seconds(60);
 
-[[noreturn]] void ExecVunda(const Launch& launch, int out_fd, int err_fd) {
+const struct passwd* Nobody() { return getpwnam("nobody"); }
+
+// A copy of vunda that the user nobody may run, made once per test
+// process: the build tree itself may lie where nobody cannot reach.
+class CopyForNobody {
+ public:
+  CopyForNobody() {
+    std::string dir = "/tmp/vunda-binary-XXXXXX";
+    if (!mkdtemp(dir.data()))
+      std::abort();
+    dir_ = dir;
+    binary_ = dir + "/vunda";
+    std::filesystem::copy_file(VundaBinary(), binary_);
+    chmod(dir_.c_str(), 0755);
+    chmod(binary_.c_str(), 0755);
+  }
+  ~CopyForNobody() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  const std::string& binary() const { return binary_; }
+
+ private:
+  std::string dir_;
+  std::string binary_;
+};
+
+const std::string& BinaryForNobody() {
+  static const CopyForNobody copy;
+  return copy.binary();
+}
+
+void BecomeNobody() {
+  const struct passwd* nobody = Nobody();
+  if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+      setuid(nobody->pw_uid) != 0)
+    _exit(126);
+}
+
+[[noreturn]] void ExecVunda(const Launch& launch, const std::string& binary,
+                            int out_fd, int err_fd) {
   setsid();
+  if (!launch.stdout_path.empty())
+    out_fd = open(launch.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                  0644);
   dup2(out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
   const int null_fd = open("/dev/null", O_RDONLY);
   dup2(null_fd, STDIN_FILENO);
+  for (int fd : launch.closed_descriptors)
+    close(fd);
+  for (int signal_number : launch.ignored_signals)
+    signal(signal_number, SIG_IGN);
+  for (const std::string& setting : launch.environment)
+    putenv(const_cast<char*>(setting.c_str()));
   if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0)
     _exit(127);
   if (launch.file_size_limit) {
@@ -32,12 +85,14 @@ constexpr auto kTimeLimit = std::chrono::seconds(60);
     limit.rlim_cur = limit.rlim_max = *launch.file_size_limit;
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (launch.as_nobody && geteuid() == 0)
+    BecomeNobody();
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(VUNDA_BINARY));
+  argv.push_back(const_cast<char*>(binary.c_str()));
   for (const std::string& arg : launch.args)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  execv(VUNDA_BINARY, argv.data());
+  execv(binary.c_str(), argv.data());
   _exit(127);
 }
 
@@ -54,13 +109,30 @@ void Drain(int* fd, std::string* into) {
 
 }  // namespace
 
+const char* VundaBinary() {
+  const char* binary = std::getenv("VUNDA_BINARY");
+  return binary && *binary ? binary : VUNDA_BUILT_BINARY;
+}
+
+bool CanRunAsNobody() { return geteuid() == 0 && Nobody(); }
+
+void GiveToNobody(const std::string& path) {
+  const struct passwd* nobody = Nobody();
+  if (CanRunAsNobody() && chown(path.c_str(), nobody->pw_uid,
+                                nobody->pw_gid) != 0)
+    std::abort();
+}
+
 ChildProcess::ChildProcess(const Launch& launch) {
+  const std::string binary = launch.as_nobody && CanRunAsNobody()
+                                 ? BinaryForNobody()
+                                 : std::string(VundaBinary());
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
     std::abort();
   pid_ = fork();
   if (pid_ == 0)
-    ExecVunda(launch, out[1], err[1]);
+    ExecVunda(launch, binary, out[1], err[1]);
   close(out[1]);
   close(err[1]);
   out_fd_ = out[0];

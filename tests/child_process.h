@@ -20,10 +20,31 @@ struct Outcome {
 };
 
 struct Launch {
+  Launch(std::vector<std::string> args, std::string cwd,
+         std::optional<long> file_size_limit = std::nullopt)
+      : args(std::move(args)),
+        cwd(std::move(cwd)),
+        file_size_limit(file_size_limit) {}
+
   std::vector<std::string> args;  // after the program name
   std::string cwd;
   std::optional<long> file_size_limit;  // RLIMIT_FSIZE in bytes
+  std::vector<std::string> environment;  // NAME=VALUE, added to the test's
+  std::vector<int> closed_descriptors;   // closed before vunda starts
+  std::vector<int> ignored_signals;      // set to SIG_IGN before it starts
+  std::string stdout_path;  // standard output to this file, not captured
+  bool as_nobody = false;   // run as the user nobody when the test is root
 };
+
+// The vunda binary under test: $VUNDA_BINARY, else the one built beside
+// the tests.
+const char* VundaBinary();
+
+// True when runs launched `as_nobody` really run as another user.
+bool CanRunAsNobody();
+
+// Gives `path` to the user nobody, so that a run as nobody may write there.
+void GiveToNobody(const std::string& path);
 
 class ChildProcess {
  public:

@@ -42,6 +42,34 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// Nothing is cut: not lines of any length, nor long names.
+TEST_F(RunTest, LongLinesSurviveAnInPlaceRun) {
+  std::string lf_only;
+  for (int i = 0; i < 20000; ++i)
+    lf_only += "line " + std::to_string(i) + "\n";
+  const std::string long_line(70000, 'x');
+  WriteFile(At("a.lst"), lf_only + "\r\n" + long_line);
+  ExpectCompleteRun(Run({"a.lst"}));
+  EXPECT_EQ(ReadFile(At("a.lst")), lf_only + "\r\n" + long_line + "\r\n");
+}
+
+TEST_F(RunTest, LongFileNamesAreUsedWhole) {
+  std::string dir = dir_.path();
+  std::string relative;
+  for (int depth = 0; depth < 3; ++depth) {
+    const std::string part = std::string(100, 'd') + std::to_string(depth);
+    relative += part + "/";
+    dir += "/" + part;
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  }
+  WriteFile(dir + "/in.lst", kListing);
+  ASSERT_GT(relative.size() + 7, 255u);
+  ExpectCompleteRun(Run({relative + "in.lst", relative + "out.lst"}));
+  EXPECT_EQ(ReadFile(dir + "/out.lst"), kInterleaved);
+  ExpectCompleteRun(Run({relative + "in.lst", "/err"}));
+  EXPECT_EQ(ReadFile(dir + "/in.lst"), kBlock);
+}
+
 TEST_F(RunTest, NamedOutputLeavesInputAlone) {
   WriteFile(At("a.lst"), kListing);
   WriteFile(At("b.lst"), std::string(5000, 'x'));  // emptied, rewritten

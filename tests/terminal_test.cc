@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "tests/child_process.h"
 #include "tests/listing.h"
 #include "tests/pty_session.h"
 #include "tests/scratch_dir.h"
@@ -23,7 +24,7 @@ class TerminalTest : public testing::Test {
   std::unique_ptr<PtySession> StartFailingRun(
       const std::string& stdout_path = "") {
     return std::make_unique<PtySession>(
-        std::vector<std::string>{VUNDA_BINARY, "missing.lst"}, dir_.path(),
+        std::vector<std::string>{VundaBinary(), "missing.lst"}, dir_.path(),
         stdout_path);
   }
 
@@ -70,7 +71,7 @@ TEST_F(TerminalTest, RedirectedStandardOutputStaysEmpty) {
 TEST_F(TerminalTest, KeyTypedAheadEndsTheWait) {
   const std::string fifo = dir_ / "input.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  PtySession session({VUNDA_BINARY, "input.fifo", "none/out.lst"}, dir_.path());
+  PtySession session({VundaBinary(), "input.fifo", "none/out.lst"}, dir_.path());
   session.Type("k");
   ASSERT_TRUE(session.WaitFor("k")) << "typed while the run works: echoed";
   const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
@@ -86,7 +87,7 @@ TEST_F(TerminalTest, MultiByteKeyLeavesNothingBehind) {
       {"/bin/sh", "-c",
        "\"$0\" missing.lst; echo \"status=$?\"; IFS= read -r rest; "
        "echo \"rest=[$rest]\"",
-       VUNDA_BINARY},
+       VundaBinary()},
       dir_.path());
   ASSERT_TRUE(session.WaitFor(kNotice));
   session.Type("\x1b[15~");  // F5

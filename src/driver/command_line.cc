@@ -12,16 +12,18 @@ std::optional<RunPlan> ResolveRunPlan(const std::vector<std::string>& args) {
   RunPlan plan;
   if (!args.empty())
     plan.input_name = args[0];
-  if (args.size() > 1)
-    plan.output_name = args[1];
+  std::string output_name = args.size() > 1 ? args[1] : "";
   if (plan.input_name.empty())
     return std::nullopt;
-  if (plan.output_name == kBlockSwitch) {
+  if (output_name == kBlockSwitch) {
     plan.arrangement = SplitArrangement::Block;
-    plan.output_name.clear();
+    output_name.clear();
   }
-  if (plan.output_name.empty() || plan.output_name == plan.input_name)
-    plan.output_name = kTempName;
+  if (output_name.empty() || output_name == plan.input_name ||
+      output_name == kTempName)
+    plan.ReplaceThroughTemp(plan.input_name);
+  else
+    plan.written_name = output_name;
   return plan;
 }
 

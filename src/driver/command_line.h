@@ -11,8 +11,10 @@ namespace vunda {
 
 // Resolves the arguments (after the program name) into a plan: the input
 // name, then either the switch "/err" (Block arrangement, in place) or an
-// output name. No output name, or the input's own name, means in place.
-// Arguments after the second are ignored. None without an input name.
+// output name. No output name, the input's own name or the temp file's
+// name means in place. Arguments after the second are ignored. None
+// without an input name. Names are compared as texts here; which files
+// they reach is for the run to find out.
 std::optional<RunPlan> ResolveRunPlan(const std::vector<std::string>& args);
 
 }  // namespace vunda

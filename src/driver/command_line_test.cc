@@ -7,7 +7,8 @@ namespace {
 
 struct PlanCase {
   std::vector<std::string> args;
-  std::string output_name;
+  std::string written_name;
+  std::optional<std::string> replaced_name;
   SplitArrangement arrangement;
 };
 
@@ -15,23 +16,28 @@ TEST(ResolveRunPlanTest, ResolvesOutputAndArrangement) {
   const auto I = SplitArrangement::Interleaved;
   const auto B = SplitArrangement::Block;
   const PlanCase cases[] = {
-      {{"a.lst"}, "vunda.tmp", I},
-      {{"a.lst", ""}, "vunda.tmp", I},
-      {{"a.lst", "a.lst"}, "vunda.tmp", I},
-      {{"a.lst", "/err"}, "vunda.tmp", B},
-      {{"a.lst", "/err", "b.lst"}, "vunda.tmp", B},
-      {{"a.lst", "/ERR"}, "/ERR", I},
-      {{"a.lst", "b.lst"}, "b.lst", I},
-      {{"a.lst", "b.lst", "c.lst"}, "b.lst", I},
-      {{"a.lst", "vunda.tmp"}, "vunda.tmp", I},
-      {{"a.lst", "./a.lst"}, "./a.lst", I},  // same file: found later
+      {{"a.lst"}, "vunda.tmp", "a.lst", I},
+      {{"a.lst", ""}, "vunda.tmp", "a.lst", I},
+      {{"a.lst", "a.lst"}, "vunda.tmp", "a.lst", I},
+      {{"a.lst", "/err"}, "vunda.tmp", "a.lst", B},
+      {{"a.lst", "/err", "b.lst"}, "vunda.tmp", "a.lst", B},
+      {{"a.lst", "/ERR"}, "/ERR", std::nullopt, I},
+      {{"a.lst", "b.lst"}, "b.lst", std::nullopt, I},
+      {{"a.lst", "b.lst", "c.lst"}, "b.lst", std::nullopt, I},
+      {{"a.lst", "vunda.tmp"}, "vunda.tmp", "a.lst", I},
+      // Another name of either file is found by the run, not by its text.
+      {{"a.lst", "./a.lst"}, "./a.lst", std::nullopt, I},
+      {{"a.lst", "./vunda.tmp"}, "./vunda.tmp", std::nullopt, I},
   };
   for (const PlanCase& c : cases) {
     std::optional<RunPlan> plan = ResolveRunPlan(c.args);
     ASSERT_TRUE(plan.has_value());
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "(one argument)");
     EXPECT_EQ(plan->input_name, c.args[0]);
-    EXPECT_EQ(plan->output_name, c.output_name) << c.args.size();
-    EXPECT_EQ(plan->arrangement, c.arrangement) << c.output_name;
+    EXPECT_EQ(plan->written_name, c.written_name);
+    EXPECT_EQ(plan->replaced_name, c.replaced_name);
+    EXPECT_EQ(plan->InPlace(), c.replaced_name.has_value());
+    EXPECT_EQ(plan->arrangement, c.arrangement);
   }
 }
 
@@ -45,7 +51,7 @@ TEST(ResolveRunPlanTest, KeepsLongNamesWhole) {
   const std::string long_name = std::string(300, 'n') + ".lst";
   std::optional<RunPlan> plan = ResolveRunPlan({"in", long_name});
   ASSERT_TRUE(plan.has_value());
-  EXPECT_EQ(plan->output_name, long_name);
+  EXPECT_EQ(plan->written_name, long_name);
 }
 
 }  // namespace

@@ -1,71 +1,110 @@
 #include "driver/run_driver.h"
 
 #include "driver/command_line.h"
-#include "driver/failure_screen.h"
 #include "driver/information.h"
-#include "driver/io_stop.h"
-#include "driver/process_end.h"
-#include "driver/replacement.h"
 #include "driver/run_loop.h"
 
 namespace vunda {
 
 int RunDriver::Run(const std::vector<std::string>& args) {
-  if (std::optional<std::string> text = InformationFor(args)) {
-    std::fputs(text->c_str(), standard_output_);
-    std::fflush(standard_output_);
-    return EndProcess(console_, 0);
-  }
+  if (std::optional<std::string> text = InformationFor(args))
+    return ShowInformation(*text);
   std::optional<RunPlan> plan = ResolveRunPlan(args);
-  if (!plan)
-    return Fail();
+  const RunEnd end = plan ? Convert(*plan) : RunEnd::Notice();
+  return FinishRun(console_, standard_output_, end);
+}
+
+// Text that cannot be written (a full disk, a closed pipe) is a failure.
+int RunDriver::ShowInformation(const std::string& text) {
+  const bool written = std::fputs(text.c_str(), standard_output_) >= 0 &&
+                       std::fflush(standard_output_) == 0;
+  return FinishWithout(console_, written ? kCompleteStatus : kFailureStatus);
+}
+
+RunEnd RunDriver::Convert(RunPlan plan) {
+  if (!plan.InPlace())
+    DecideByIdentity(&plan, files_->LookUp(plan.written_name, Links::Follow),
+                     files_->LookUp(plan.input_name, Links::Follow));
   FileFacts input_facts;
   std::unique_ptr<InputFile> input =
-      files_->OpenInput(plan->input_name, &input_facts);
+      files_->OpenInput(plan.input_name, plan.InPlace(), &input_facts);
   if (!input)
-    return Fail();
-  if (!plan->InPlace() && NamesInput(files_, plan->output_name, input_facts))
-    plan->output_name = kTempName;
-  if (plan->InPlace())
-    return ConvertInPlace(*plan, input.get(), input_facts);
-  return ConvertInto(*plan, input.get());
+    return RunEnd::Notice();
+  if (plan.InPlace())
+    return ConvertInPlace(plan, input.get(), input_facts);
+  return ConvertInto(std::move(plan), input.get(), input_facts);
 }
 
-int RunDriver::ConvertInto(const RunPlan& plan, InputFile* input) {
-  std::unique_ptr<OutputFile> output = files_->CreateOutput(plan.output_name);
-  if (!output)
-    return Fail();
-  if (std::optional<IoStop> stop =
-          RunLoop(plan.arrangement, input, output.get()))
-    return Stop(*stop);
-  return EndProcess(console_, 0);
-}
-
-// The converted text goes to the temp file, which then takes the input's
-// name in one rename: the input name never lacks a complete file.
-int RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
+RunEnd RunDriver::ConvertInto(RunPlan plan, InputFile* input,
                               const FileFacts& input_facts) {
-  if (!CanReplaceInPlace(files_, input_facts))
-    return Fail();
+  std::unique_ptr<OpenedOutput> output = files_->OpenOutput(plan.written_name);
+  if (!output)
+    return RunEnd::Notice();
+  // The file opened decides, since the name may lead elsewhere by now.
+  DecideByIdentity(&plan, output->Facts(), input_facts);
+  if (plan.InPlace()) {
+    output.reset();
+    return ConvertInPlace(plan, input, input_facts);
+  }
+  std::unique_ptr<OutputFile> file = output->Empty();
+  if (!file)
+    return RunEnd::Notice();
+  if (std::optional<IoStop> stop = RunLoop(plan.arrangement, input, file.get()))
+    return RunEnd::Stop(*stop);
+  return RunEnd::Complete();
+}
+
+// The converted text goes to the temp file, which then takes the replaced
+// name in one rename: that name never lacks a complete file. The temp file
+// and its lock are given up on return, before any notice waits for a key.
+RunEnd RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
+                                 const FileFacts& input_facts) {
+  if (!CanReplace(input_facts))
+    return RunEnd::Notice();
   std::unique_ptr<TempFile> temp = files_->CreateTemp(std::string(kTempName));
   if (!temp)
-    return Fail();
-  std::unique_ptr<OutputFile> output = temp->OpenOutput();
-  if (!output)
-    return Fail();
+    return RunEnd::Notice();
   if (std::optional<IoStop> stop =
-          RunLoop(plan.arrangement, input, output.get()))
-    return Stop(*stop);
-  if (!temp->MoveInto(plan.input_name, input_facts))
-    return Fail();
-  temp.reset();  // lets a waiting run have the temp file's name
-  return EndProcess(console_, 0);
+          RunLoop(plan.arrangement, input, temp->Output()))
+    return RunEnd::Stop(*stop);
+  if (!temp->MoveInto(*plan.replaced_name, input_facts))
+    return RunEnd::Notice();
+  return RunEnd::Complete();
 }
 
-int RunDriver::Fail() { return ShowFailureScreen(console_); }
+// An output that is the temp file by another path converts the input in
+// place, as the temp file's own name does. An output that is the input's
+// file by another name gets the text through the temp file, so that the
+// input is never emptied by writing its output.
+void RunDriver::DecideByIdentity(RunPlan* plan,
+                                 const std::optional<FileFacts>& output,
+                                 const std::optional<FileFacts>& input) {
+  if (ReachesTempFile(plan->written_name, output))
+    plan->ReplaceThroughTemp(plan->input_name);
+  else if (input && input->regular && output && output->SameFileAs(*input))
+    plan->ReplaceThroughTemp(plan->written_name);
+}
 
-int RunDriver::Stop(const IoStop& stop) {
-  return StopOnIo(console_, standard_output_, stop);
+// True when `path`, whose file has `facts` where it exists, reaches the
+// working directory's temp file: the same file, or the same entry while
+// no file stands there yet.
+bool RunDriver::ReachesTempFile(const std::string& path,
+                                const std::optional<FileFacts>& facts) {
+  const std::optional<FileFacts> temp =
+      files_->LookUp(std::string(kTempName), Links::DoNotFollow);
+  if (facts && temp && facts->SameFileAs(*temp))
+    return true;
+  return files_->NamesWorkingDirectoryEntry(path, kTempName);
+}
+
+// Only a regular file can take the converted text in place, and not the
+// temp file itself, through which the text is written.
+bool RunDriver::CanReplace(const FileFacts& input) {
+  if (!input.regular)
+    return false;
+  const std::optional<FileFacts> temp =
+      files_->LookUp(std::string(kTempName), Links::DoNotFollow);
+  return !(temp && temp->SameFileAs(input));
 }
 
 }  // namespace vunda

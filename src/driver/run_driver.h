@@ -2,10 +2,11 @@
 #define VUNDA_DRIVER_RUN_DRIVER_H_
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "driver/io_stop.h"
+#include "driver/run_end.h"
 #include "driver/run_plan.h"
 #include "linefile/file_port.h"
 #include "platform/file_system.h"
@@ -16,9 +17,10 @@ class Console;
 
 // One run of the program: resolves the command line, opens the input and
 // creates the output, converts every line, and when converting in place
-// moves the converted text into the input's place. Every failure it checks
-// ends with the failure notice; a failed read, write or close with the I/O
-// stop.
+// moves the converted text into the place it replaces. Which files the
+// names reach decides how the text is written, before anything is emptied.
+// The steps report how the run ends as a RunEnd; Run alone turns that into
+// what the user sees and the exit status.
 class RunDriver {
  public:
   // The I/O stop's report goes to `standard_output`.
@@ -30,12 +32,17 @@ class RunDriver {
   int Run(const std::vector<std::string>& args);
 
  private:
-  int ConvertInto(const RunPlan& plan, InputFile* input);
-  int ConvertInPlace(const RunPlan& plan, InputFile* input,
+  int ShowInformation(const std::string& text);
+  RunEnd Convert(RunPlan plan);
+  RunEnd ConvertInto(RunPlan plan, InputFile* input,
                      const FileFacts& input_facts);
-  int Fail();
-
-  int Stop(const IoStop& stop);
+  RunEnd ConvertInPlace(const RunPlan& plan, InputFile* input,
+                        const FileFacts& input_facts);
+  void DecideByIdentity(RunPlan* plan, const std::optional<FileFacts>& output,
+                        const std::optional<FileFacts>& input);
+  bool ReachesTempFile(const std::string& path,
+                       const std::optional<FileFacts>& facts);
+  bool CanReplace(const FileFacts& input);
 
   Console* console_;
   FileSystem* files_;

@@ -14,15 +14,23 @@ namespace {
 
 class FakeConsole : public Console {
  public:
+  // Notes whether `files` held the temp file's lock during each key wait.
+  explicit FakeConsole(const FakeFileSystem* files = nullptr) : files_(files) {}
+
   void Write(std::string_view text) override { screen.append(text); }
   bool WaitForKey() override {
     ++key_waits;
+    waited_holding_lock |= files_ && files_->temp_locked;
     return true;
   }
   void DiscardTypedAhead() override {}
 
   std::string screen;
   int key_waits = 0;
+  bool waited_holding_lock = false;
+
+ private:
+  const FakeFileSystem* files_;
 };
 
 const std::string kNotice =
@@ -160,18 +168,67 @@ TEST(RunDriverTest, InPlaceRunMovesTheTempFileOverTheInput) {
   EXPECT_EQ(files.files.count("vunda.tmp"), 0u);
 }
 
+// Every other in-place run in the directory waits for the temp file's
+// lock, so the notice never waits for its key while holding it.
 TEST(RunDriverTest, FailedMoveShowsNoticeAndKeepsBothTexts) {
   FakeFileSystem files;
   files.Add("a.lst", "QKEY\r\nqKEY\r\n");
   files.refuse_moves = true;
-  FakeConsole console;
+  FakeConsole console(&files);
   const RunRecord run = RunWith(&files, &console, {"a.lst"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.report, "");
   EXPECT_EQ(console.screen, kNotice);
   EXPECT_EQ(console.key_waits, 1);
+  EXPECT_FALSE(console.waited_holding_lock);
   EXPECT_EQ(files.files["a.lst"].content, "QKEY\r\nqKEY\r\n");
   EXPECT_EQ(files.files["vunda.tmp"].content, "QKEY\r\n");
+}
+
+struct IdentityCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> moves;
+  std::string converted;  // the name that holds the text afterwards
+};
+
+// Which file is written and which name replaced follows from the files
+// that the names reach: a.lst, with hard.lst another entry of it and
+// soft.lst a link to it, and tmp.lnk a link to the temp file.
+TEST(RunDriverTest, DecidesByFileIdentityWhatIsWrittenAndReplaced) {
+  const IdentityCase cases[] = {
+      {"other file", {"a.lst", "b.lst"}, {}, "b.lst"},
+      {"own name", {"a.lst", "a.lst"}, {"vunda.tmp -> a.lst"}, "a.lst"},
+      {"temp name", {"a.lst", "vunda.tmp"}, {"vunda.tmp -> a.lst"}, "a.lst"},
+      {"temp path", {"a.lst", "./vunda.tmp"}, {"vunda.tmp -> a.lst"}, "a.lst"},
+      {"temp link", {"a.lst", "tmp.lnk"}, {"vunda.tmp -> a.lst"}, "a.lst"},
+      {"hard link", {"a.lst", "hard.lst"}, {"vunda.tmp -> hard.lst"},
+       "hard.lst"},
+      {"symbolic link", {"a.lst", "soft.lst"}, {"vunda.tmp -> soft.lst"},
+       "soft.lst"},
+  };
+  const std::string listing = OrdinaryListing();
+  for (const IdentityCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem files;
+    files.Add("a.lst", listing);
+    files.Link("hard.lst", "a.lst", true);
+    files.Link("soft.lst", "a.lst", false);
+    files.Add("vunda.tmp", "another run's text");
+    files.Link("tmp.lnk", "vunda.tmp", false);
+    files.faults.fail_write = 1;  // the first write stops the run
+    files.faults.code = 5;
+    FakeConsole console;
+    const RunRecord run = RunWith(&files, &console, c.args);
+    EXPECT_EQ(run.status, 5);
+    EXPECT_TRUE(files.moves.empty());
+    EXPECT_EQ(files.Find("a.lst")->content, listing) << "never emptied";
+    files.faults = FaultPlan{};
+    files.Add("vunda.tmp", "another run's text");
+    EXPECT_EQ(RunWith(&files, &console, c.args).status, 0);
+    EXPECT_EQ(files.moves, c.moves);
+    EXPECT_EQ(files.Find(c.converted)->content, listing);
+  }
 }
 
 TEST(RunDriverTest, UncreatableOutputShowsNoticeBeforeAnyRead) {

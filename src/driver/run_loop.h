@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "driver/io_stop.h"
+#include "driver/run_end.h"
 #include "linefile/file_port.h"
 #include "reshape/split_arrangement.h"
 

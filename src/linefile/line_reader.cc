@@ -18,6 +18,10 @@ LineReader::LineReader(InputFile* file, std::size_t buffer_size)
     : file_(file), buffer_(new char[buffer_size]), capacity_(buffer_size) {}
 
 bool LineReader::Fill() {
+  // The end of the file is final: a terminal or a growing file would
+  // otherwise yield more after it.
+  if (at_file_end_)
+    return false;
   IoResult result = file_->Read(buffer_.get(), capacity_);
   if (result.code != 0)
     throw IoFailure{IoOperation::ReadInput, result.code};
@@ -27,7 +31,8 @@ bool LineReader::Fill() {
   // finds where the data ends.
   const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, end_);
   data_end_ = ctrl_z ? static_cast<const char*>(ctrl_z) - buffer_.get() : end_;
-  return end_ > 0;
+  at_file_end_ = end_ == 0;
+  return !at_file_end_;
 }
 
 void LineReader::SkipLineFeedAfterCr() {

@@ -38,7 +38,8 @@ class LineReader {
   std::uint64_t lines_read() const { return lines_read_; }
 
  private:
-  // Refills the empty buffer; false at the physical end of the file.
+  // Refills the empty buffer; false at the physical end of the file, and
+  // without reading again once a read has found it.
   bool Fill();
   // Moves past the LF that may follow the CR that ended the last line.
   void SkipLineFeedAfterCr();
@@ -51,6 +52,7 @@ class LineReader {
   // Where the buffer's data ends: at its first Ctrl-Z, else at end_.
   std::size_t data_end_ = 0;
   bool after_cr_ = false;
+  bool at_file_end_ = false;
   // Assembles a line that runs past the end of the buffer.
   std::string long_line_;
   std::uint64_t lines_read_ = 0;

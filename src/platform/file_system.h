@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "linefile/file_port.h"
 
@@ -25,61 +26,90 @@ struct FileFacts {
   }
 };
 
-// The file through which an in-place run writes before it takes the
-// input's place. It is this run's alone: never reached through a link,
-// locked for the run's whole length (a second run waits for the lock),
-// and readable by its owner alone until it is moved into place.
+// Whether a look-up goes on through a symbolic link to the file it names.
+enum class Links { Follow, DoNotFollow };
+
+// An output file opened for writing but not yet emptied, so that the run
+// can first make sure which file its name reached.
+class OpenedOutput {
+ public:
+  virtual ~OpenedOutput() = default;
+
+  virtual const FileFacts& Facts() const = 0;
+
+  // Empties the file and hands it over for writing. Null on failure.
+  virtual std::unique_ptr<OutputFile> Empty() = 0;
+};
+
+// The file through which an in-place run writes before it takes its
+// target's place. It is this run's alone: never reached through a link,
+// locked for the run's whole length where the file system can lock (a
+// second run waits for the lock), and readable by its owner alone until it
+// is moved into place.
 class TempFile {
  public:
   virtual ~TempFile() = default;
 
   // The file to write the converted text through. Its Close flushes the
   // text to stable storage; the lock stays held until this object goes.
-  virtual std::unique_ptr<OutputFile> OpenOutput() = 0;
+  virtual OutputFile* Output() = 0;
 
-  // Gives the file the permission bits of `original` (and, where allowed,
-  // its owner and group) and renames it to `target` in one step, so that
-  // `target` always holds either its old or its new content. On failure
-  // the file stays under its own name, private again, and false returns.
+  // Gives the file the attributes of `original` and renames it to `target`
+  // in one step, so that `target` always holds either its old or its new
+  // content, then makes the rename itself durable. False when any of this
+  // fails; a file that is not moved stays under its own name, private
+  // again, or is removed when it cannot be made private again.
   virtual bool MoveInto(const std::string& target,
                         const FileFacts& original) = 0;
 };
 
 // The file operations of a run. The real one works on the platform's file
 // system; tests put a fake in its place to see and break every operation.
+// Operations report failure as a null or false result.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens `path` for reading. Null when it cannot be opened or is a
-  // directory.
+  // Opens `path` for reading. With `regular_only`, anything but a regular
+  // file is refused at once, without waiting for a named pipe's writer.
+  // Null when it cannot be opened or is a directory.
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path,
+                                               bool regular_only,
                                                FileFacts* facts) = 0;
 
-  // Creates `path` for writing, emptying an existing file. Null on failure.
-  virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path) = 0;
+  // Opens `path` for writing, creating it when missing, but does not yet
+  // empty it. Null on failure.
+  virtual std::unique_ptr<OpenedOutput> OpenOutput(const std::string& path) = 0;
 
-  // Opens or creates the temp file `name` and waits for its lock, then
-  // empties it. A link, or a name with other hard links, is removed first
-  // and a fresh file made. Null when it cannot be created.
+  // Sets up the temp file `name` in the working directory and waits for its
+  // lock, then empties it. Whatever stands under the name and cannot be
+  // taken over (a link, a file with other names, another user's or an
+  // unopenable file) is removed first, and a fresh file made. Null when it
+  // cannot be set up; nothing new is then left under the name.
   virtual std::unique_ptr<TempFile> CreateTemp(const std::string& name) = 0;
 
-  // Facts of the file that `path` leads to, following links; none when it
-  // leads nowhere.
-  virtual std::optional<FileFacts> LookUpFile(const std::string& path) = 0;
+  // Facts of the file that `path` leads to; none when it leads nowhere.
+  virtual std::optional<FileFacts> LookUp(const std::string& path,
+                                          Links links) = 0;
 
-  // Facts of the directory entry `path` itself, without following a link.
-  virtual std::optional<FileFacts> LookUpEntry(const std::string& path) = 0;
+  // True when `path` names the entry `name` of the working directory: its
+  // directory is the working directory and its final name is `name`,
+  // whether or not such an entry exists.
+  virtual bool NamesWorkingDirectoryEntry(const std::string& path,
+                                          std::string_view name) = 0;
 };
 
 class RealFileSystem : public FileSystem {
  public:
   std::unique_ptr<InputFile> OpenInput(const std::string& path,
+                                       bool regular_only,
                                        FileFacts* facts) override;
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
+  std::unique_ptr<OpenedOutput> OpenOutput(const std::string& path) override;
   std::unique_ptr<TempFile> CreateTemp(const std::string& name) override;
-  std::optional<FileFacts> LookUpFile(const std::string& path) override;
-  std::optional<FileFacts> LookUpEntry(const std::string& path) override;
+  std::optional<FileFacts> LookUp(const std::string& path,
+                                  Links links) override;
+  bool NamesWorkingDirectoryEntry(const std::string& path,
+                                  std::string_view name) override;
 };
 
 }  // namespace vunda

@@ -1,8 +1,12 @@
+// The file system on Windows: handle-backed line files, file facts, and
+// the locked temp file of in-place runs.
+
 #include <windows.h>
+
+#include <cctype>
 
 #include "platform/error_code.h"
 #include "platform/file_system.h"
-#include "platform/windows_file.h"
 
 namespace vunda {
 
@@ -20,19 +24,7 @@ int CloseOnce(HANDLE* handle) {
   return closed ? 0 : IoStopCode(static_cast<int>(GetLastError()));
 }
 
-std::optional<FileFacts> LookUp(const std::string& path, DWORD flags) {
-  HANDLE handle =
-      CreateFileW(WideName(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return std::nullopt;
-  const FileFacts facts = FactsOf(handle);
-  CloseHandle(handle);
-  return facts;
-}
-
-}  // namespace
-
+// A UTF-8 name as the UTF-16 the wide file API takes.
 std::wstring WideName(const std::string& name) {
   const int size = MultiByteToWideChar(
       CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
@@ -42,6 +34,7 @@ std::wstring WideName(const std::string& name) {
   return wide;
 }
 
+// Facts of the open file `handle`; a pipe or device is not regular.
 FileFacts FactsOf(HANDLE handle) {
   FileFacts facts;
   BY_HANDLE_FILE_INFORMATION info;
@@ -56,68 +49,246 @@ FileFacts FactsOf(HANDLE handle) {
   return facts;
 }
 
-WindowsInputFile::~WindowsInputFile() { CloseOnce(&handle_); }
+class WindowsInputFile : public InputFile {
+ public:
+  explicit WindowsInputFile(HANDLE handle) : handle_(handle) {}
+  ~WindowsInputFile() override { CloseOnce(&handle_); }
 
-IoResult WindowsInputFile::Read(char* buffer, std::size_t capacity) {
-  DWORD read = 0;
-  const DWORD wanted = capacity > MAXDWORD ? MAXDWORD : DWORD(capacity);
-  if (ReadFile(handle_, buffer, wanted, &read, nullptr))
-    return {read, 0};
-  const DWORD error = GetLastError();
-  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
-    return {0, 0};  // the writing end has gone: the end of the input
-  return {0, IoStopCode(static_cast<int>(error))};
-}
-
-int WindowsInputFile::Close() { return CloseOnce(&handle_); }
-
-WindowsOutputFile::~WindowsOutputFile() { CloseOnce(&handle_); }
-
-IoResult WindowsOutputFile::Write(const char* data, std::size_t size) {
-  DWORD written = 0;
-  const DWORD wanted = size > MAXDWORD ? MAXDWORD : DWORD(size);
-  if (WriteFile(handle_, data, wanted, &written, nullptr))
-    return {written, 0};
-  return {0, IoStopCode(static_cast<int>(GetLastError()))};
-}
-
-int WindowsOutputFile::Close() {
-  if (flush_on_close_ && handle_ != INVALID_HANDLE_VALUE &&
-      !FlushFileBuffers(handle_)) {
-    const int code = IoStopCode(static_cast<int>(GetLastError()));
-    CloseOnce(&handle_);
-    return code;
+  IoResult Read(char* buffer, std::size_t capacity) override {
+    DWORD read = 0;
+    const DWORD wanted = capacity > MAXDWORD ? MAXDWORD : DWORD(capacity);
+    if (ReadFile(handle_, buffer, wanted, &read, nullptr))
+      return {read, 0};
+    const DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+      return {0, 0};  // the writing end has gone: the end of the input
+    return {0, IoStopCode(static_cast<int>(error))};
   }
-  return CloseOnce(&handle_);
+  int Close() override { return CloseOnce(&handle_); }
+
+ private:
+  HANDLE handle_;
+};
+
+class WindowsOutputFile : public OutputFile {
+ public:
+  // With `flush_on_close`, Close first flushes the file to stable storage.
+  WindowsOutputFile(HANDLE handle, bool flush_on_close)
+      : handle_(handle), flush_on_close_(flush_on_close) {}
+  ~WindowsOutputFile() override { CloseOnce(&handle_); }
+
+  IoResult Write(const char* data, std::size_t size) override {
+    DWORD written = 0;
+    const DWORD wanted = size > MAXDWORD ? MAXDWORD : DWORD(size);
+    if (WriteFile(handle_, data, wanted, &written, nullptr))
+      return {written, 0};
+    return {0, IoStopCode(static_cast<int>(GetLastError()))};
+  }
+
+  int Close() override {
+    if (flush_on_close_ && handle_ != INVALID_HANDLE_VALUE &&
+        !FlushFileBuffers(handle_)) {
+      const int code = IoStopCode(static_cast<int>(GetLastError()));
+      CloseOnce(&handle_);
+      return code;
+    }
+    return CloseOnce(&handle_);
+  }
+
+ private:
+  HANDLE handle_;
+  bool flush_on_close_;
+};
+
+bool Empty(HANDLE handle) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) &&
+         SetEndOfFile(handle);
 }
+
+class WindowsOpenedOutput : public OpenedOutput {
+ public:
+  explicit WindowsOpenedOutput(HANDLE handle)
+      : handle_(handle), facts_(FactsOf(handle)) {}
+  ~WindowsOpenedOutput() override { CloseOnce(&handle_); }
+
+  const FileFacts& Facts() const override { return facts_; }
+
+  std::unique_ptr<OutputFile> Empty() override {
+    if (facts_.regular && !vunda::Empty(handle_))
+      return nullptr;
+    auto file = std::make_unique<WindowsOutputFile>(handle_, false);
+    handle_ = INVALID_HANDLE_VALUE;
+    return file;
+  }
+
+ private:
+  HANDLE handle_;
+  FileFacts facts_;
+};
+
+std::optional<FileFacts> LookUpPath(const std::string& path, Links links) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS |
+                      (links == Links::Follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle = CreateFileW(WideName(path).c_str(), 0, kShareAll, nullptr,
+                              OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return std::nullopt;
+  const FileFacts facts = FactsOf(handle);
+  CloseHandle(handle);
+  return facts;
+}
+
+// Only a plain file with no other name may be written as the temp file;
+// a link, or a name with other hard links, belongs to someone else.
+bool IsOwnPlainFile(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileType(handle) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(handle, &info) &&
+         !(info.dwFileAttributes &
+           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+         info.nNumberOfLinks == 1;
+}
+
+// True while `name` still leads to the file open as `handle`.
+bool NameLeadsTo(const std::wstring& name, HANDLE handle) {
+  HANDLE by_name = CreateFileW(
+      name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (by_name == INVALID_HANDLE_VALUE)
+    return false;
+  const bool same = FactsOf(by_name).SameFileAs(FactsOf(handle));
+  CloseHandle(by_name);
+  return same;
+}
+
+// The lock is one byte far past any data, so it never blocks the writes of
+// the run that holds it, only another run's wait for it.
+bool LockExclusive(HANDLE handle) {
+  OVERLAPPED far_byte{};
+  far_byte.Offset = 0xffffffff;
+  far_byte.OffsetHigh = 0x7fffffff;
+  return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &far_byte);
+}
+
+// Gives up after this many rounds of the name changing under our hands.
+constexpr int kMaxAttempts = 100;
+
+class WindowsTempFile : public TempFile {
+ public:
+  WindowsTempFile(HANDLE handle, HANDLE writer, std::wstring name)
+      : handle_(handle), output_(writer, true), name_(std::move(name)) {}
+  ~WindowsTempFile() override { CloseHandle(handle_); }
+
+  OutputFile* Output() override { return &output_; }
+
+  // The file system keeps no owner-only permission bits to carry over
+  // here; the file takes its target's place with a write-through rename.
+  bool MoveInto(const std::string& target, const FileFacts&) override {
+    return NameLeadsTo(name_, handle_) &&
+           MoveFileExW(name_.c_str(), WideName(target).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+
+ private:
+  HANDLE handle_;
+  WindowsOutputFile output_;
+  std::wstring name_;
+};
+
+bool SameLetters(const std::string& a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::unique_ptr<InputFile> RealFileSystem::OpenInput(const std::string& path,
+                                                     bool regular_only,
                                                      FileFacts* facts) {
   HANDLE handle =
       CreateFileW(WideName(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return nullptr;
+  auto file = std::make_unique<WindowsInputFile>(handle);
   *facts = FactsOf(handle);
-  return std::make_unique<WindowsInputFile>(handle);
+  if (regular_only && !facts->regular)
+    return nullptr;
+  return file;
 }
 
-std::unique_ptr<OutputFile> RealFileSystem::CreateOutput(
+std::unique_ptr<OpenedOutput> RealFileSystem::OpenOutput(
     const std::string& path) {
   HANDLE handle =
       CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return nullptr;
-  return std::make_unique<WindowsOutputFile>(handle, false);
+  return std::make_unique<WindowsOpenedOutput>(handle);
 }
 
-std::optional<FileFacts> RealFileSystem::LookUpFile(const std::string& path) {
-  return LookUp(path, 0);
+std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name) {
+  const std::wstring wide = WideName(name);
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    HANDLE handle = CreateFileW(
+        wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+        nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+      return nullptr;
+    if (!IsOwnPlainFile(handle)) {
+      CloseHandle(handle);
+      DeleteFileW(wide.c_str());
+      continue;
+    }
+    // Another run may hold the file; wait for it, then make sure the name
+    // was not moved into place or replaced meanwhile.
+    if (!LockExclusive(handle) || !NameLeadsTo(wide, handle)) {
+      CloseHandle(handle);
+      continue;
+    }
+    HANDLE writer;
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(),
+                         &writer, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      CloseHandle(handle);
+      return nullptr;
+    }
+    if (!Empty(handle)) {
+      CloseHandle(writer);
+      CloseHandle(handle);
+      return nullptr;
+    }
+    return std::make_unique<WindowsTempFile>(handle, writer, wide);
+  }
+  return nullptr;
 }
 
-std::optional<FileFacts> RealFileSystem::LookUpEntry(const std::string& path) {
-  return LookUp(path, FILE_FLAG_OPEN_REPARSE_POINT);
+std::optional<FileFacts> RealFileSystem::LookUp(const std::string& path,
+                                                Links links) {
+  return LookUpPath(path, links);
+}
+
+// Names on Windows file systems ignore letter case.
+bool RealFileSystem::NamesWorkingDirectoryEntry(const std::string& path,
+                                                std::string_view name) {
+  const std::size_t cut = path.find_last_of("/\\:");
+  const std::string final_name =
+      cut == std::string::npos ? path : path.substr(cut + 1);
+  if (!SameLetters(final_name, name))
+    return false;
+  // The separator stays, so that "\\vunda.tmp" and "C:vunda.tmp" keep theirs.
+  const std::string directory =
+      cut == std::string::npos ? "." : path.substr(0, cut + 1);
+  const std::optional<FileFacts> in = LookUpPath(directory, Links::Follow);
+  const std::optional<FileFacts> working = LookUpPath(".", Links::Follow);
+  return in && working && in->SameFileAs(*working);
 }
 
 }  // namespace vunda

@@ -6,14 +6,14 @@
 
 namespace vunda {
 
-// Exit status after a break key or an interrupt.
-inline constexpr int kBreakStatus = 255;
-
 // Sets the process up for a run: the quit key (standing for Ctrl-Break)
 // only notes a break, the interrupt (Ctrl-C) ends the process at once with
-// kBreakStatus, a failing write reports an error rather than end the
-// process, and standard output passes bytes unchanged.
-void PrepareProcess();
+// `interrupt_status`, a failing write reports an error rather than end the
+// process, and standard output passes bytes unchanged. Signals that the
+// caller set to be ignored stay ignored, and closed standard descriptors
+// are opened on the null device, so that no file the run opens takes
+// their place.
+void PrepareProcess(int interrupt_status);
 
 // The command-line arguments after the program name, as UTF-8 text where
 // the platform has a text encoding of its own.

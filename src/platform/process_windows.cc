@@ -18,6 +18,7 @@ namespace {
 
 std::atomic<bool> g_break_noted{false};
 HANDLE g_break_event = nullptr;
+UINT g_interrupt_status = 1;
 
 // Runs on a thread of its own when the console reports a control event.
 BOOL WINAPI OnConsoleControl(DWORD event) {
@@ -28,7 +29,7 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
       return TRUE;
     case CTRL_C_EVENT:
       LeaveKeyMode();
-      ExitProcess(kBreakStatus);
+      ExitProcess(g_interrupt_status);
     default:
       LeaveKeyMode();
       return FALSE;  // closing or logging off: the default handler ends us
@@ -47,7 +48,8 @@ std::string Utf8(const wchar_t* text) {
 
 }  // namespace
 
-void PrepareProcess() {
+void PrepareProcess(int interrupt_status) {
+  g_interrupt_status = interrupt_status;
   g_break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
   // A device fault fails the call at once instead of asking the user.

@@ -1,4 +1,4 @@
-#include "driver/io_stop.h"
+#include "driver/run_end.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,76 @@
+#include "driver/run_end.h"
+
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/process.h"
+
+namespace vunda {
+
+namespace {
+
+// The notice's bytes, CR LF included, are what users' scripts and eyes
+// have always seen; they never change.
+constexpr std::string_view kNotice[] = {
+    "Chyba v modulu VUNDA (dodatek k SW KALMIR).\r\n",
+    "\r\n",
+    "Stisknete nejakou klavesu...\r\n",
+};
+
+// Drops the keys typed ahead, shows "^C" and returns the break's status.
+int ActOnBreak(Console* console) {
+  console->DiscardTypedAhead();
+  console->Write("^C\r\n");
+  return kBreakStatus;
+}
+
+int ShowNotice(Console* console) {
+  for (std::string_view line : kNotice) {
+    console->Write(line);
+    if (BreakNoted())
+      return ActOnBreak(console);
+  }
+  if (!console->WaitForKey())
+    return ActOnBreak(console);
+  return FinishWithout(console, kFailureStatus);
+}
+
+int ReportStop(Console* console, std::FILE* standard_output,
+               const IoStop& stop) {
+  if (BreakNoted())
+    return ActOnBreak(console);
+  const std::string report = IoStopReport(stop);
+  std::fwrite(report.data(), 1, report.size(), standard_output);
+  std::fflush(standard_output);
+  return stop.failure.code;
+}
+
+}  // namespace
+
+std::string IoStopReport(const IoStop& stop) {
+  char report[64];
+  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n",
+                stop.failure.code,
+                static_cast<unsigned>(stop.failure.operation),
+                static_cast<unsigned>(stop.line_number & 0xffff));
+  return report;
+}
+
+int FinishRun(Console* console, std::FILE* standard_output,
+              const RunEnd& end) {
+  switch (end.kind) {
+    case RunEnd::Kind::Notice:
+      return ShowNotice(console);
+    case RunEnd::Kind::Stop:
+      return ReportStop(console, standard_output, end.stop);
+    case RunEnd::Kind::Complete:
+      break;
+  }
+  return FinishWithout(console, kCompleteStatus);
+}
+
+int FinishWithout(Console* console, int status) {
+  return BreakNoted() ? ActOnBreak(console) : status;
+}
+
+}  // namespace vunda

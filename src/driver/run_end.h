@@ -1,0 +1,60 @@
+#ifndef VUNDA_DRIVER_RUN_END_H_
+#define VUNDA_DRIVER_RUN_END_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "linefile/io_failure.h"
+
+namespace vunda {
+
+class Console;
+
+// Exit statuses. A run ends with kCompleteStatus when its work is done,
+// kFailureStatus after the failure notice, the I/O stop's code after a
+// failed read, write or close, and kBreakStatus once a break is acted on.
+inline constexpr int kCompleteStatus = 0;
+inline constexpr int kFailureStatus = 1;
+inline constexpr int kBreakStatus = 255;
+
+// A failed read, write or close, with the input line it happened at.
+struct IoStop {
+  IoFailure failure;
+  // The line being read for a read failure; otherwise the last line read.
+  std::uint64_t line_number;
+};
+
+// How a run ends: its work complete, with the failure notice (for every
+// failure that the run checks: no input name, a file that cannot be
+// opened, created or put in place), or with the I/O stop.
+struct RunEnd {
+  enum class Kind { Complete, Notice, Stop };
+
+  static RunEnd Complete() { return {Kind::Complete, {}}; }
+  static RunEnd Notice() { return {Kind::Notice, {}}; }
+  static RunEnd Stop(const IoStop& stop) { return {Kind::Stop, stop}; }
+
+  Kind kind;
+  IoStop stop;  // for Kind::Stop
+};
+
+// "Runtime error NNN at OOOO:LLLL." and CR LF: the code in three decimal
+// digits, the operation and the low 16 bits of the line number in hex.
+std::string IoStopReport(const IoStop& stop);
+
+// Shows what `end` calls for and returns the process's exit status: the
+// failure notice on `console` with its key wait, or the I/O stop's report
+// on `standard_output`. A break noted by then is acted on instead, right
+// after the text that reaches the screen, during the key wait, or at the
+// end.
+int FinishRun(Console* console, std::FILE* standard_output,
+              const RunEnd& end);
+
+// The end of a run that did no conversion (help, version): `status`, or
+// the break's status when a break was noted.
+int FinishWithout(Console* console, int status);
+
+}  // namespace vunda
+
+#endif  // VUNDA_DRIVER_RUN_END_H_

@@ -1,0 +1,83 @@
+// Preloaded into vunda by end-to-end tests, to fail or record system calls
+// that no file system here fails or shows on demand. Set in the
+// environment:
+//   VUNDA_SHIM_LOG=PATH        appends "fsync TARGET" and "rename FROM TO"
+//   VUNDA_SHIM_FLOCK_ERRNO=N   every flock fails with errno N
+//   VUNDA_SHIM_RENAME_ERRNO=N  every rename fails with errno N
+//   VUNDA_SHIM_FCHMOD_ERRNO=N  once a rename has failed, every fchmod to
+//                              mode 0600 fails with errno N
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool g_rename_failed = false;
+
+// The errno that `variable` asks for, or 0 to let the call through.
+int ChosenErrno(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value ? std::atoi(value) : 0;
+}
+
+template <typename Function>
+Function Real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+void Log(const std::string& line) {
+  const char* path = std::getenv("VUNDA_SHIM_LOG");
+  if (!path)
+    return;
+  const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  const std::string text = line + "\n";
+  [[maybe_unused]] const ssize_t written = write(fd, text.data(), text.size());
+  close(fd);
+}
+
+std::string PathOf(int fd) {
+  char target[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, n) : "?";
+}
+
+}  // namespace
+
+extern "C" int flock(int fd, int operation) {
+  if (const int error = ChosenErrno("VUNDA_SHIM_FLOCK_ERRNO")) {
+    errno = error;
+    return -1;
+  }
+  return Real<int (*)(int, int)>("flock")(fd, operation);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  Log(std::string("rename ") + from + " " + to);
+  if (const int error = ChosenErrno("VUNDA_SHIM_RENAME_ERRNO")) {
+    g_rename_failed = true;
+    errno = error;
+    return -1;
+  }
+  return Real<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+extern "C" int fsync(int fd) {
+  Log("fsync " + PathOf(fd));
+  return Real<int (*)(int)>("fsync")(fd);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) {
+  const int error = ChosenErrno("VUNDA_SHIM_FCHMOD_ERRNO");
+  if (error && g_rename_failed && mode == 0600) {
+    errno = error;
+    return -1;
+  }
+  return Real<int (*)(int, mode_t)>("fchmod")(fd, mode);
+}

@@ -1,0 +1,187 @@
+// Which file a run writes and which name it replaces, decided by the files
+// that the names reach rather than by their texts: another path to the
+// temp file converts in place, another name of the input's file gets the
+// text through the temp file, and the temp file itself is never the input
+// of an in-place run.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "tests/child_process.h"
+#include "tests/listing.h"
+#include "tests/run_fixture.h"
+#include "tests/scratch_dir.h"
+
+namespace vunda_test {
+namespace {
+
+using std::chrono::milliseconds;
+
+using FileIdentityTest = RunInScratchDir;
+
+// "@" at the start of a name stands for the scratch directory.
+std::string Expand(const std::string& name, const ScratchDir& dir) {
+  return name[0] == '@' ? dir.path() + name.substr(1) : name;
+}
+
+struct TempPathCase {
+  const char* name;
+  std::string output;
+};
+
+class TempPathTest : public FileIdentityTest,
+                     public testing::WithParamInterface<TempPathCase> {};
+
+// Another run holds the temp file, writing its own text, when this run
+// names the temp file by another path as its output: this run waits for
+// the lock instead of emptying the other run's text, then converts its
+// input in place.
+TEST_P(TempPathTest, WaitsForTheLockAndConvertsInPlace) {
+  WriteFile(At("small.lst"), kListing);
+  WriteFile(At("vunda.tmp"), "another run's text");
+  ASSERT_EQ(symlink("vunda.tmp", At("soft.tmp").c_str()), 0);
+  const int holder = open(At("vunda.tmp").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  ChildProcess child(
+      {{"small.lst", Expand(GetParam().output, dir_)}, dir_.path()});
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(child.Running()) << "did not wait for the lock";
+  EXPECT_EQ(ReadFile(At("vunda.tmp")), "another run's text");
+  close(holder);
+  ExpectCompleteRun(child.Wait());
+  EXPECT_EQ(ReadFile(At("small.lst")), kInterleaved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TempPathTest,
+    testing::Values(TempPathCase{"DotSlash", "./vunda.tmp"},
+                    TempPathCase{"FullPath", "@/vunda.tmp"},
+                    TempPathCase{"SymbolicLink", "soft.tmp"}),
+    [](const testing::TestParamInfo<TempPathCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A hard link of the temp file is another path to it too. No run holds a
+// file with two names as its temp file, so this one makes a fresh temp
+// file, and the linked file is never emptied.
+TEST_F(FileIdentityTest, HardLinkOfTheTempFileConvertsInPlace) {
+  WriteFile(At("small.lst"), kListing);
+  WriteFile(At("vunda.tmp"), "another file's text");
+  ASSERT_EQ(link(At("vunda.tmp").c_str(), At("hard.tmp").c_str()), 0);
+  ExpectCompleteRun(Run({"small.lst", "hard.tmp"}));
+  EXPECT_EQ(ReadFile(At("small.lst")), kInterleaved);
+  EXPECT_EQ(ReadFile(At("hard.tmp")), "another file's text");
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
+}
+
+// Without a temp file yet, the output's directory and final name decide;
+// a dangling link under the temp file's name is not followed either.
+TEST_F(FileIdentityTest, TempFileNamedByPathBeforeItExistsConvertsInPlace) {
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "no entry");
+    WriteFile(At("a.lst"), kListing);
+    if (dangling) {
+      ASSERT_EQ(symlink("elsewhere.lst", At("vunda.tmp").c_str()), 0);
+    }
+    ExpectCompleteRun(Run({"a.lst", "./vunda.tmp"}));
+    EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+    EXPECT_FALSE(Exists(At("vunda.tmp")));
+    EXPECT_FALSE(Exists(At("elsewhere.lst")));
+  }
+}
+
+struct OtherNameCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string converted;  // the name that gets the text
+  std::string kept;       // the name that keeps the old text
+};
+
+class OtherNameTest : public FileIdentityTest,
+                      public testing::WithParamInterface<OtherNameCase> {};
+
+// The output is another name of the input's file: the name the user asked
+// to receive the text gets it, through the temp file, and the input name
+// keeps its old text. Nothing is ever emptied through either name.
+TEST_P(OtherNameTest, OutputNameGetsTheTextAndInputNameKeepsItsOwn) {
+  const OtherNameCase& c = GetParam();
+  WriteFile(At("a.lst"), kListing);
+  ASSERT_EQ(link(At("a.lst").c_str(), At("hard.lst").c_str()), 0);
+  ASSERT_EQ(symlink("a.lst", At("soft.lst").c_str()), 0);
+  ExpectCompleteRun(Run(c.args));
+  EXPECT_EQ(ReadFile(At(c.converted)), kInterleaved);
+  EXPECT_EQ(ReadFile(At(c.kept)), kListing);
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
+  struct stat st;
+  ASSERT_EQ(lstat(At(c.converted).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "a link named as output is replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OtherNameTest,
+    testing::Values(
+        OtherNameCase{"HardLink", {"a.lst", "hard.lst"}, "hard.lst", "a.lst"},
+        OtherNameCase{"HardLinkAsInput", {"hard.lst", "a.lst"}, "a.lst",
+                      "hard.lst"},
+        OtherNameCase{"SymbolicLink", {"a.lst", "soft.lst"}, "soft.lst",
+                      "a.lst"},
+        OtherNameCase{"LinkedInputsTarget", {"soft.lst", "a.lst"}, "a.lst",
+                      "hard.lst"}),
+    [](const testing::TestParamInfo<OtherNameCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// Equal texts, or one path of the input's own entry, still convert the
+// input in place.
+TEST_F(FileIdentityTest, TheInputsOwnEntryConvertsInPlace) {
+  for (const std::string output : {"a.lst", "./a.lst", "@/a.lst"}) {
+    SCOPED_TRACE(output);
+    WriteFile(At("a.lst"), kListing);
+    ExpectCompleteRun(Run({"a.lst", Expand(output, dir_)}));
+    EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+    EXPECT_FALSE(Exists(At("vunda.tmp")));
+  }
+}
+
+struct TempAsInputCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+class TempAsInputTest : public FileIdentityTest,
+                        public testing::WithParamInterface<TempAsInputCase> {
+};
+
+TEST_P(TempAsInputTest, RefusesBeforeWritingAnything) {
+  WriteFile(At("vunda.tmp"), kListing);
+  ASSERT_EQ(symlink("vunda.tmp", At("link.lst").c_str()), 0);
+  ExpectNotice(Run(GetParam().args));
+  EXPECT_EQ(ReadFile(At("vunda.tmp")), kListing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TempAsInputTest,
+    testing::Values(TempAsInputCase{"OwnName", {"vunda.tmp"}},
+                    TempAsInputCase{"DotSlash", {"./vunda.tmp"}},
+                    TempAsInputCase{"WithBlockSwitch", {"vunda.tmp", "/err"}},
+                    TempAsInputCase{"ThroughALink", {"link.lst"}},
+                    TempAsInputCase{"OutputByAnotherPath",
+                                    {"vunda.tmp", "./vunda.tmp"}}),
+    [](const testing::TestParamInfo<TempAsInputCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(FileIdentityTest, TempFileConvertsIntoAnotherFile) {
+  WriteFile(At("vunda.tmp"), kListing);
+  ExpectCompleteRun(Run({"vunda.tmp", "out.lst"}));
+  EXPECT_EQ(ReadFile(At("out.lst")), kInterleaved);
+  EXPECT_EQ(ReadFile(At("vunda.tmp")), kListing);
+}
+
+}  // namespace
+}  // namespace vunda_test

@@ -1,0 +1,360 @@
+// What an in-place run promises: the text replaces its target in one
+// durable rename with the target's attributes, through a temp file that is
+// this run's alone, and an input that cannot be replaced is refused before
+// anything is written or waited for.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/child_process.h"
+#include "tests/fifo_feed.h"
+#include "tests/listing.h"
+#include "tests/run_fixture.h"
+#include "tests/scratch_dir.h"
+
+namespace vunda_test {
+namespace {
+
+using std::chrono::milliseconds;
+
+using InPlaceRunTest = RunInScratchDir;
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st;
+}
+
+// Runs vunda with the fault shim preloaded under `settings`.
+Outcome RunWithShim(std::vector<std::string> args, const std::string& cwd,
+                    std::vector<std::string> settings) {
+  Launch launch(std::move(args), cwd);
+  launch.environment = std::move(settings);
+  launch.environment.push_back(std::string("LD_PRELOAD=") + VUNDA_FAULT_SHIM);
+  // The sanitizers' runtime need not come first for the shim's few calls.
+  launch.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  return RunVunda(launch);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+TEST_F(InPlaceRunTest, ReplacementKeepsPermissionsAndOwner) {
+  WriteFile(At("a.lst"), kListing);
+  chmod(At("a.lst").c_str(), 0640);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(At("a.lst").c_str(), 4321, 8765), 0);
+  }
+  ExpectCompleteRun(Run({"a.lst"}));
+  const struct stat st = StatOf(At("a.lst"));
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+  }
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+}
+
+// Exit status 0 means the replacement survives a power cut: the text is on
+// disk before the rename, and the rename is on disk before the run ends.
+TEST_F(InPlaceRunTest, TextIsFlushedBeforeTheRenameAndTheDirectoryAfter) {
+  ASSERT_EQ(mkdir(At("sub").c_str(), 0755), 0);
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(dir_.path().c_str(), real), nullptr);
+  const std::string dir = real;
+  for (const std::string input : {"a.lst", "sub/a.lst"}) {
+    SCOPED_TRACE(input);
+    WriteFile(At(input), kListing);
+    const std::string log = At("calls.log");
+    std::remove(log.c_str());
+    ExpectCompleteRun(
+        RunWithShim({input}, dir_.path(), {"VUNDA_SHIM_LOG=" + log}));
+    const std::string replaced_dir =
+        input == "a.lst" ? dir : dir + "/sub";
+    EXPECT_EQ(Lines(ReadFile(log)),
+              (std::vector<std::string>{"fsync " + dir + "/vunda.tmp",
+                                        "rename vunda.tmp " + input,
+                                        "fsync " + replaced_dir}));
+    EXPECT_EQ(ReadFile(At(input)), kInterleaved);
+  }
+}
+
+// The rename cannot cross file systems: the input stays as it was, never
+// deleted, and the converted text waits in the temp file, private.
+TEST_F(InPlaceRunTest, FailedRenameLeavesInputAndTextInTempFile) {
+  ScratchDir other("/dev/shm");
+  if (StatOf(other.path()).st_dev == StatOf(dir_.path()).st_dev)
+    GTEST_SKIP() << "/dev/shm is on the working directory's file system";
+  const std::string input = other / "a.lst";
+  WriteFile(input, kListing);
+  chmod(input.c_str(), 0644);
+  ExpectNotice(Run({input}));
+  EXPECT_EQ(ReadFile(input), kListing);
+  EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
+  EXPECT_EQ(StatOf(At("vunda.tmp")).st_mode & 07777, 0600u);
+}
+
+// After a failed rename the temp file, which had taken the input's mode,
+// is made private again; where that fails it is removed rather than left
+// readable by others. The input is untouched either way.
+TEST_F(InPlaceRunTest, TempFileIsNeverLeftReadableAfterAFailedRename) {
+  for (const bool chmod_fails : {false, true}) {
+    SCOPED_TRACE(chmod_fails ? "fchmod fails" : "fchmod works");
+    WriteFile(At("a.lst"), kListing);
+    chmod(At("a.lst").c_str(), 0644);
+    std::vector<std::string> faults = {"VUNDA_SHIM_RENAME_ERRNO=18"};
+    if (chmod_fails)
+      faults.push_back("VUNDA_SHIM_FCHMOD_ERRNO=5");
+    ExpectNotice(RunWithShim({"a.lst"}, dir_.path(), faults));
+    EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+    if (chmod_fails) {
+      EXPECT_FALSE(Exists(At("vunda.tmp")));
+    } else {
+      EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
+      EXPECT_EQ(StatOf(At("vunda.tmp")).st_mode & 07777, 0600u);
+    }
+    std::remove(At("vunda.tmp").c_str());
+  }
+}
+
+// The rename needs write access to the input's directory.
+TEST_F(InPlaceRunTest, UnwritableInputDirectoryLeavesInputAndTextInTemp) {
+  if (geteuid() == 0 && !CanRunAsNobody())
+    GTEST_SKIP() << "root writes into read-only directories";
+  GiveToNobody(dir_.path());
+  ASSERT_EQ(mkdir(At("ro").c_str(), 0755), 0);
+  WriteFile(At("ro/a.lst"), kListing);
+  GiveToNobody(At("ro"));
+  GiveToNobody(At("ro/a.lst"));
+  chmod(At("ro").c_str(), 0555);
+  Launch launch{{"ro/a.lst"}, dir_.path()};
+  launch.as_nobody = true;
+  ExpectNotice(RunVunda(launch));
+  chmod(At("ro").c_str(), 0755);
+  EXPECT_EQ(ReadFile(At("ro/a.lst")), kListing);
+  EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
+}
+
+bool HasOpen(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ignored;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
+    if (std::filesystem::read_symlink(fd.path(), ignored) == path)
+      return true;
+  }
+  return false;
+}
+
+// The input's directory goes away while the run works (it waits for the
+// temp file's lock, holding the input open): the move fails even for root,
+// and the converted text is kept.
+TEST_F(InPlaceRunTest, RemovedInputDirectoryLeavesTextInTempFile) {
+  ASSERT_EQ(mkdir(At("sub").c_str(), 0755), 0);
+  WriteFile(At("sub/a.lst"), kListing);
+  WriteFile(At("vunda.tmp"), "");
+  const int holder = open(At("vunda.tmp").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  ChildProcess child({{"sub/a.lst"}, dir_.path()});
+  for (int i = 0; i < 2000 && !HasOpen(child.pid(), At("sub/a.lst")); ++i)
+    std::this_thread::sleep_for(milliseconds(5));
+  ASSERT_EQ(unlink(At("sub/a.lst").c_str()), 0);
+  ASSERT_EQ(rmdir(At("sub").c_str()), 0);
+  close(holder);
+  ExpectNotice(child.Wait());
+  EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
+  EXPECT_EQ(StatOf(At("vunda.tmp")).st_mode & 07777, 0600u);
+}
+
+TEST_F(InPlaceRunTest, SecondRunWaitsForTheTempFileLock) {
+  WriteFile(At("a.lst"), kListing);
+  WriteFile(At("vunda.tmp"), "held by another run");
+  const int holder = open(At("vunda.tmp").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  ChildProcess child({{"a.lst"}, dir_.path()});
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(child.Running()) << "did not wait for the lock";
+  EXPECT_EQ(ReadFile(At("vunda.tmp")), "held by another run");
+  close(holder);
+  ExpectCompleteRun(child.Wait());
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+}
+
+// Where the file system cannot lock at all, the run converts without the
+// lock. Any other failure to lock is a failure: the notice, and nothing
+// left behind that the run made, while an older temp file stays as it was.
+TEST_F(InPlaceRunTest, FileSystemThatCannotLockStillConverts) {
+  struct {
+    int error;
+    bool converts;
+  } cases[] = {{ENOLCK, true},  {EOPNOTSUPP, true}, {ENOSYS, true},
+               {EINVAL, true},  {EIO, false}};
+  for (const auto& c : cases) {
+    for (const bool leftover : {false, true}) {
+      SCOPED_TRACE("errno " + std::to_string(c.error) +
+                   (leftover ? ", older temp file" : ""));
+      WriteFile(At("a.lst"), kListing);
+      if (leftover)
+        WriteFile(At("vunda.tmp"), "left by an earlier run");
+      const Outcome outcome =
+          RunWithShim({"a.lst"}, dir_.path(),
+                      {"VUNDA_SHIM_FLOCK_ERRNO=" + std::to_string(c.error)});
+      if (c.converts) {
+        ExpectCompleteRun(outcome);
+        EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+        EXPECT_FALSE(Exists(At("vunda.tmp")));
+      } else {
+        ExpectNotice(outcome);
+        EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+        EXPECT_EQ(ReadFile(At("vunda.tmp")),
+                  leftover ? "left by an earlier run" : "<missing>");
+      }
+      std::remove(At("vunda.tmp").c_str());
+    }
+  }
+}
+
+struct ForeignTempCase {
+  const char* name;
+  bool symbolic;
+};
+
+class ForeignTempTest : public InPlaceRunTest,
+                        public testing::WithParamInterface<ForeignTempCase> {
+};
+
+// A "vunda.tmp" that is a link to another file is removed, never written.
+TEST_P(ForeignTempTest, LinkedTempFileIsNeverWrittenThrough) {
+  WriteFile(At("a.lst"), kListing);
+  WriteFile(At("victim.txt"), "precious\r\n");
+  if (GetParam().symbolic) {
+    ASSERT_EQ(symlink("victim.txt", At("vunda.tmp").c_str()), 0);
+  } else {
+    ASSERT_EQ(link(At("victim.txt").c_str(), At("vunda.tmp").c_str()), 0);
+  }
+  ExpectCompleteRun(Run({"a.lst"}));
+  EXPECT_EQ(ReadFile(At("victim.txt")), "precious\r\n");
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ForeignTempTest,
+                         testing::Values(ForeignTempCase{"Symbolic", true},
+                                         ForeignTempCase{"Hard", false}),
+                         [](const testing::TestParamInfo<ForeignTempCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
+// Another user's temp file is never written (its owner could read the
+// text): it is removed and a fresh one made, as is a file of this user's
+// that it may not open.
+TEST_F(InPlaceRunTest, TempFileThatCannotBeTakenOverIsReplacedByAFreshOne) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "making another user's file needs root";
+  for (const bool another_user : {true, false}) {
+    SCOPED_TRACE(another_user ? "another user's" : "unopenable");
+    GiveToNobody(dir_.path());
+    WriteFile(At("a.lst"), kListing);
+    GiveToNobody(At("a.lst"));
+    WriteFile(At("vunda.tmp"), "not this run's");
+    if (another_user) {
+      ASSERT_EQ(chown(At("vunda.tmp").c_str(), 4321, 4321), 0);
+      chmod(At("vunda.tmp").c_str(), 0666);
+    } else {
+      GiveToNobody(At("vunda.tmp"));
+      chmod(At("vunda.tmp").c_str(), 0);
+    }
+    const int old_file = open(At("vunda.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    Launch launch{{"a.lst"}, dir_.path()};
+    launch.as_nobody = true;
+    ExpectCompleteRun(RunVunda(launch));
+    EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+    EXPECT_FALSE(Exists(At("vunda.tmp")));
+    struct stat st;
+    ASSERT_EQ(fstat(old_file, &st), 0);
+    EXPECT_EQ(st.st_nlink, 0u) << "the old file was removed";
+    char old_text[32] = {};
+    EXPECT_GT(pread(old_file, old_text, sizeof old_text - 1, 0), 0);
+    EXPECT_STREQ(old_text, "not this run's");
+    close(old_file);
+  }
+}
+
+// In a sticky directory another user's temp file cannot be removed, so it
+// is not written either: the notice, with everything as it was.
+TEST_F(InPlaceRunTest, AnotherUsersTempFileInAStickyDirectoryShowsNotice) {
+  if (!CanRunAsNobody())
+    GTEST_SKIP() << "needs root to make another user's file";
+  chmod(dir_.path().c_str(), 01777);
+  WriteFile(At("a.lst"), kListing);
+  GiveToNobody(At("a.lst"));
+  WriteFile(At("vunda.tmp"), "root's own");
+  chmod(At("vunda.tmp").c_str(), 0666);
+  Launch launch{{"a.lst"}, dir_.path()};
+  launch.as_nobody = true;
+  ExpectNotice(RunVunda(launch));
+  EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+  EXPECT_EQ(ReadFile(At("vunda.tmp")), "root's own");
+  EXPECT_EQ(StatOf(At("vunda.tmp")).st_uid, 0u);
+}
+
+// The one case where a link under the temp file's name cannot be removed
+// first: a read-only working directory. The temp file is then opened
+// without following the link, so nothing appears at its target.
+TEST_F(InPlaceRunTest, DanglingTempLinkInReadOnlyDirectoryIsNotFollowed) {
+  if (geteuid() == 0 && !CanRunAsNobody())
+    GTEST_SKIP() << "root writes into read-only directories";
+  GiveToNobody(dir_.path());
+  WriteFile(At("a.lst"), kListing);
+  GiveToNobody(At("a.lst"));
+  ASSERT_EQ(mkdir(At("ro").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("../target.lst", At("ro/vunda.tmp").c_str()), 0);
+  chmod(At("ro").c_str(), 0555);
+  Launch launch{{"../a.lst"}, At("ro")};
+  launch.as_nobody = true;
+  ExpectNotice(RunVunda(launch));
+  chmod(At("ro").c_str(), 0755);
+  EXPECT_FALSE(Exists(At("target.lst")));
+  EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+}
+
+// A named pipe or device cannot take the text in place: refused at once,
+// without waiting for a writer and without making a temp file.
+TEST_F(InPlaceRunTest, PipeOrDeviceInPlaceIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(At("input.fifo").c_str(), 0600), 0);
+  for (const std::string input : {"input.fifo", "/dev/null"}) {
+    SCOPED_TRACE(input);
+    ExpectNotice(Run({input}));
+    EXPECT_FALSE(Exists(At("vunda.tmp")));
+  }
+  EXPECT_TRUE(S_ISFIFO(StatOf(At("input.fifo")).st_mode));
+  EXPECT_TRUE(S_ISCHR(StatOf("/dev/null").st_mode));
+}
+
+TEST_F(InPlaceRunTest, NamedPipeConvertsIntoAnotherFile) {
+  FifoFeed feed(At("input.fifo"));
+  ChildProcess child({{"input.fifo", "out.lst"}, dir_.path()});
+  feed.Open();
+  feed.Feed(kListing);
+  feed.Close();
+  ExpectCompleteRun(child.Wait());
+  EXPECT_EQ(ReadFile(At("out.lst")), kInterleaved);
+}
+
+}  // namespace
+}  // namespace vunda_test
