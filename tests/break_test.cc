@@ -2,7 +2,10 @@
 // on once the run is complete, the interrupt ends the run at once.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -85,6 +88,25 @@ TEST_F(BreakTest, BreakBeforeTheIoStopReplacesItsReport) {
   EXPECT_EQ(outcome.exit_status, 255);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "^C\r\n");
+}
+
+// The break lands while an in-place run waits for the temp file's lock,
+// which the test holds: the run still converts and replaces its input,
+// then shows ^C and ends with 255.
+TEST_F(BreakTest, QuitKeyDuringAnInPlaceRunStillReplacesTheInput) {
+  WriteFile(dir_ / "a.lst", kListing);
+  WriteFile(dir_ / "vunda.tmp", "");
+  const int holder = open((dir_ / "vunda.tmp").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  ChildProcess child({{"a.lst"}, dir_.path()});
+  child.WaitUntilCatching(SIGQUIT);
+  child.Signal(SIGQUIT);
+  close(holder);
+  const Outcome outcome = child.Wait();
+  EXPECT_EQ(outcome.exit_status, 255);
+  EXPECT_EQ(outcome.err, "^C\r\n");
+  EXPECT_EQ(ReadFile(dir_ / "a.lst"), kInterleaved);
+  EXPECT_FALSE(Exists(dir_ / "vunda.tmp"));
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ void BecomeNobody() {
   if (!launch.stdout_path.empty())
     out_fd = open(launch.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                   0644);
+  int broken[2];
+  if (launch.stdout_to_closed_pipe && pipe(broken) == 0) {
+    close(broken[0]);
+    out_fd = broken[1];
+  }
   dup2(out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
   const int null_fd = open("/dev/null", O_RDONLY);

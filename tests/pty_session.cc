@@ -38,6 +38,24 @@ struct termios CookedWithoutOutputProcessing() {
 
 }  // namespace
 
+// SIGSTOP: the kernel discards a stop key's SIGTSTP for a session leader
+// such as this program, whose process group has no shell above it.
+void PtySession::Stop() {
+  kill(pid_, SIGSTOP);
+  int status;
+  if (waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status)) {
+    ended_ = true;
+    status_ = status;
+  }
+}
+
+void PtySession::Continue() { kill(pid_, SIGCONT); }
+
+void PtySession::RestoreCookedMode() {
+  struct termios mode = CookedWithoutOutputProcessing();
+  tcsetattr(master_, TCSANOW, &mode);
+}
+
 PtySession::PtySession(const std::vector<std::string>& argv,
                        const std::string& cwd, const std::string& stdout_path) {
   struct termios mode = CookedWithoutOutputProcessing();

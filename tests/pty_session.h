@@ -23,6 +23,13 @@ class PtySession {
   ~PtySession();
 
   void Type(std::string_view keys);
+  // Stops the program from outside and waits until it has stopped;
+  // Continue lets it go on (SIGCONT).
+  void Stop();
+  void Continue();
+  // Gives the terminal the cooked settings it started with, as a shell
+  // does while a job is stopped.
+  void RestoreCookedMode();
   // Reads the screen until `text` has appeared; false after `limit`.
   bool WaitFor(std::string_view text,
                std::chrono::milliseconds limit = std::chrono::seconds(20));

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,48 @@ TEST_F(TerminalTest, MultiByteKeyLeavesNothingBehind) {
   session.Type("\n");
   EXPECT_TRUE(session.WaitFor("rest=[]")) << session.screen();
   session.Wait();
+}
+
+// Keys typed before a break is acted on are dropped with it, so the shell
+// does not read them as its next command. The run is held at the temp
+// file's lock, which the test holds, while the keys are typed.
+TEST_F(TerminalTest, KeysTypedBeforeABreakAreDiscarded) {
+  WriteFile(dir_ / "a.lst", kListing);
+  WriteFile(dir_ / "vunda.tmp", "");
+  const int holder = open((dir_ / "vunda.tmp").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  // The shell catches the quit key, so that only the run acts on it.
+  PtySession session({"/bin/sh", "-c",
+                      "trap : QUIT; \"$0\" a.lst; echo \"status=$?\"; "
+                      "IFS= read -r rest; echo \"rest=[$rest]\"",
+                      VundaBinary()},
+                     dir_.path());
+  std::this_thread::sleep_for(milliseconds(300));
+  session.Type("\x1c");
+  session.Type("typed ahead");
+  ASSERT_TRUE(session.WaitFor("typed ahead"));
+  close(holder);
+  ASSERT_TRUE(session.WaitFor("^C\r\nstatus=255")) << session.screen();
+  session.Type("\n");
+  EXPECT_TRUE(session.WaitFor("rest=[]")) << session.screen();
+  session.Wait();
+  EXPECT_EQ(ReadFile(dir_ / "a.lst"), kInterleaved);
+}
+
+// Stopped from outside during the key wait and continued, the run puts
+// the terminal back into key mode: no echo, no Enter needed. A shell would
+// have given the terminal its own settings meanwhile; the test does that
+// itself while the run is stopped.
+TEST_F(TerminalTest, KeyWaitSurvivesAStopAndContinue) {
+  auto session = StartFailingRun();
+  ASSERT_TRUE(session->WaitFor(kNotice));
+  session->Stop();
+  session->RestoreCookedMode();
+  session->Continue();
+  std::this_thread::sleep_for(milliseconds(200));
+  session->Type("x");
+  EXPECT_EQ(session->Wait(), 1);
+  EXPECT_EQ(session->screen(), kNotice) << "the key is not echoed";
 }
 
 }  // namespace

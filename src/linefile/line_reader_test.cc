@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"LoneCr", "AB\rCD\r", {"AB", "CD"}},
                     ReadCase{"LfInsideLine", "AB\nCD\r\n", {"AB\nCD"}},
                     ReadCase{"LfCrIsLfThenEnd", "AB\n\r\nCD", {"AB\n", "CD"}},
+                    ReadCase{"LfRightAfterCrLfStartsTheNextLine",
+                             "AB\r\n\nCD\r\n",
+                             {"AB", "\nCD"}},
                     ReadCase{"CrCrLfIsTwoEmptyLines", "\r\r\n", {"", ""}},
                     ReadCase{
                         "CrLfCrLfEndsWithEmptyLine", "A\r\n\r\n", {"A", ""}},
@@ -80,6 +84,38 @@ TEST(LineReaderTest, KeepsLongLinesWhole) {
   const std::string lf_only = "a\nb\nc\n" + std::string(100000, 'y');
   FakeInputFile file(long_line + "\r\n" + lf_only + "\r\nnext", 4096);
   EXPECT_EQ(ReadAll(&file, 1024), (Lines{long_line, lf_only, "next"}));
+}
+
+// Reads that come as the chunks given, an empty one meaning the end of the
+// file, as a terminal gives them for each Ctrl-D.
+class ChunkedInput : public InputFile {
+ public:
+  explicit ChunkedInput(Lines chunks) : chunks_(std::move(chunks)) {}
+  IoResult Read(char* buffer, std::size_t capacity) override {
+    if (reads_ == chunks_.size())
+      return {0, 0};
+    const std::string& chunk = chunks_[reads_++];
+    const std::size_t n = std::min(capacity, chunk.size());
+    chunk.copy(buffer, n);
+    return {n, 0};
+  }
+  int Close() override { return 0; }
+  std::size_t reads() const { return reads_; }
+
+ private:
+  Lines chunks_;
+  std::size_t reads_ = 0;
+};
+
+// Once a read has found the end of the file, the reader never reads again:
+// one Ctrl-D at a terminal ends the input, and what follows is not read.
+TEST(LineReaderTest, EndOfFileIsFinal) {
+  for (const std::string first : {"AB\r", "AB\r\n", "AB"}) {
+    SCOPED_TRACE(first);
+    ChunkedInput input({first, "", "CD\r\n"});
+    EXPECT_EQ(ReadAll(&input, 64), Lines{"AB"});
+    EXPECT_EQ(input.reads(), 2u);
+  }
 }
 
 TEST(LineReaderTest, CountsLines) {
