@@ -86,6 +86,15 @@ TEST_F(RunTest, UpperCaseSwitchIsAnOutputName) {
   if (Exists("/ERR"))
     GTEST_SKIP() << "/ERR exists already; not touching it";
   WriteFile(At("a.lst"), kListing);
+  if (CanRunAsNobody()) {
+    GiveToNobody(dir_.path());
+    GiveToNobody(At("a.lst"));
+    Launch launch({"a.lst", "/ERR"}, dir_.path());
+    launch.as_nobody = true;
+    ExpectNotice(RunVunda(launch));
+    EXPECT_FALSE(Exists("/ERR"));
+    EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+  }
   const Outcome outcome = Run({"a.lst", "/ERR"});
   EXPECT_EQ(ReadFile(At("a.lst")), kListing);
   if (Exists("/ERR")) {
