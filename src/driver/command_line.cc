@@ -6,6 +6,32 @@ namespace {
 
 constexpr std::string_view kBlockSwitch = "/err";
 
+constexpr const char* kUsage =
+    "Usage: vunda INPUT [OUTPUT | /err]\n"
+    "\n"
+    "Reshapes a fixed-column listing in one pass: every wide record line\n"
+    "(Q or R, 79 bytes or more) is split into a narrow pair, every matching\n"
+    "narrow pair (Q/q or R/r, same key, under 78 bytes) is joined into one\n"
+    "wide line, and all other lines are copied unchanged.\n"
+    "\n"
+    "  vunda INPUT           convert INPUT in place, fields 1 3 5 / 2 4 6\n"
+    "  vunda INPUT /err      convert INPUT in place, fields 1 2 3 / 4 5 6\n"
+    "  vunda INPUT OUTPUT    write the conversion to OUTPUT, INPUT untouched\n"
+    "\n"
+    "In place, the text goes to vunda.tmp in the working directory, which\n"
+    "then replaces INPUT in one rename.\n"
+    "\n"
+    "Exit status:\n"
+    "  0        the conversion is complete\n"
+    "  1        the failure notice: no input named, or a file that cannot\n"
+    "           be opened, created or put in place\n"
+    "  101      disk or file-size limit full (\"Runtime error 101 at ...\")\n"
+    "  150-162  device fault; other codes: the failed call's errno\n"
+    "  255      a break key\n"
+    "\n"
+    "Break keys: the quit key (Ctrl-\\, standing for Ctrl-Break) lets the\n"
+    "run finish, then shows ^C; Ctrl-C while the run works ends it at once.\n";
+
 }  // namespace
 
 std::optional<RunPlan> ResolveRunPlan(const std::vector<std::string>& args) {
@@ -25,6 +51,17 @@ std::optional<RunPlan> ResolveRunPlan(const std::vector<std::string>& args) {
   else
     plan.written_name = output_name;
   return plan;
+}
+
+std::optional<std::string> HelpOrVersionText(
+    const std::vector<std::string>& args) {
+  if (args.size() != 1)
+    return std::nullopt;
+  if (args[0] == "--help" || args[0] == "-h")
+    return kUsage;
+  if (args[0] == "--version")
+    return std::string("vunda ") + VUNDA_VERSION + "\n";
+  return std::nullopt;
 }
 
 }  // namespace vunda

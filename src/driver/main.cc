@@ -4,7 +4,6 @@
 #include "driver/run_end.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/process.h"
 
 int main(int argc, char** argv) {
   vunda::PrepareProcess(vunda::kBreakStatus);

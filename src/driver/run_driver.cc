@@ -1,13 +1,42 @@
 #include "driver/run_driver.h"
 
 #include "driver/command_line.h"
-#include "driver/information.h"
-#include "driver/run_loop.h"
+#include "linefile/line_reader.h"
+#include "linefile/line_writer.h"
+#include "reshape/record_reshaper.h"
 
 namespace vunda {
 
+namespace {
+
+// Passes every input line through a RecordReshaper into the output, then
+// closes the input and the output. A failed read, write or close stops it
+// with the input line it happened at.
+RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
+                    OutputFile* output) {
+  LineReader reader(input);
+  LineWriter writer(output);
+  RecordReshaper reshaper(arrangement);
+  try {
+    while (!reader.AtEnd()) {
+      for (std::string_view line : reshaper.Feed(reader.ReadLine()))
+        writer.WriteLine(line);
+    }
+    if (auto last = reshaper.Finish())
+      writer.WriteLine(*last);
+    reader.Close();
+    writer.Close();
+  } catch (const IoFailure& failure) {
+    const bool reading = failure.operation == IoOperation::ReadInput;
+    return RunEnd::Stop({failure, reader.lines_read() + (reading ? 1 : 0)});
+  }
+  return RunEnd::Complete();
+}
+
+}  // namespace
+
 int RunDriver::Run(const std::vector<std::string>& args) {
-  if (std::optional<std::string> text = InformationFor(args))
+  if (std::optional<std::string> text = HelpOrVersionText(args))
     return ShowInformation(*text);
   std::optional<RunPlan> plan = ResolveRunPlan(args);
   const RunEnd end = plan ? Convert(*plan) : RunEnd::Notice();
@@ -49,9 +78,7 @@ RunEnd RunDriver::ConvertInto(RunPlan plan, InputFile* input,
   std::unique_ptr<OutputFile> file = output->Empty();
   if (!file)
     return RunEnd::Notice();
-  if (std::optional<IoStop> stop = RunLoop(plan.arrangement, input, file.get()))
-    return RunEnd::Stop(*stop);
-  return RunEnd::Complete();
+  return ConvertLines(plan.arrangement, input, file.get());
 }
 
 // The converted text goes to the temp file, which then takes the replaced
@@ -64,9 +91,9 @@ RunEnd RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
   std::unique_ptr<TempFile> temp = files_->CreateTemp(std::string(kTempName));
   if (!temp)
     return RunEnd::Notice();
-  if (std::optional<IoStop> stop =
-          RunLoop(plan.arrangement, input, temp->Output()))
-    return RunEnd::Stop(*stop);
+  const RunEnd end = ConvertLines(plan.arrangement, input, temp->Output());
+  if (end.kind != RunEnd::Kind::Complete)
+    return end;
   if (!temp->MoveInto(*plan.replaced_name, input_facts))
     return RunEnd::Notice();
   return RunEnd::Complete();

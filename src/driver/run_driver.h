@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/run_end.h"
-#include "driver/run_plan.h"
+#include "driver/command_line.h"
 #include "linefile/file_port.h"
 #include "platform/file_system.h"
 

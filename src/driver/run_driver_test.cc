@@ -6,32 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
+#include "platform/fake_console.h"
 #include "platform/fake_file_system.h"
 
 namespace vunda {
 namespace {
-
-class FakeConsole : public Console {
- public:
-  // Notes whether `files` held the temp file's lock during each key wait.
-  explicit FakeConsole(const FakeFileSystem* files = nullptr) : files_(files) {}
-
-  void Write(std::string_view text) override { screen.append(text); }
-  bool WaitForKey() override {
-    ++key_waits;
-    waited_holding_lock |= files_ && files_->temp_locked;
-    return true;
-  }
-  void DiscardTypedAhead() override {}
-
-  std::string screen;
-  int key_waits = 0;
-  bool waited_holding_lock = false;
-
- private:
-  const FakeFileSystem* files_;
-};
 
 const std::string kNotice =
     "Chyba v modulu VUNDA (dodatek k SW KALMIR).\r\n"
@@ -174,7 +153,7 @@ TEST(RunDriverTest, FailedMoveShowsNoticeAndKeepsBothTexts) {
   FakeFileSystem files;
   files.Add("a.lst", "QKEY\r\nqKEY\r\n");
   files.refuse_moves = true;
-  FakeConsole console(&files);
+  FakeConsole console(FakeConsole::BreakAt::Never, &files.temp_locked);
   const RunRecord run = RunWith(&files, &console, {"a.lst"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.report, "");
@@ -228,6 +207,58 @@ TEST(RunDriverTest, DecidesByFileIdentityWhatIsWrittenAndReplaced) {
     EXPECT_EQ(RunWith(&files, &console, c.args).status, 0);
     EXPECT_EQ(files.moves, c.moves);
     EXPECT_EQ(files.Find(c.converted)->content, listing);
+  }
+}
+
+struct BreakCase {
+  const char* name;
+  FakeConsole::BreakAt when;
+  std::vector<std::string> args;
+  FaultPlan faults;
+  std::string screen;
+  int key_waits;
+  std::vector<std::string> moves;
+};
+
+// A break is only noted; the run acts on it at the first moment it
+// reaches: right after the next text on the screen, during the key wait,
+// or at the end of the process. Acting on it drops the keys typed ahead,
+// shows ^C and ends with 255; a complete run has done all its work by
+// then, and the I/O stop's report is not written.
+TEST(RunDriverTest, ActsOnABreakAtTheFirstMomentItReaches) {
+  const std::string first_line = kNotice.substr(0, kNotice.find('\n') + 1);
+  FaultPlan failing_write;
+  failing_write.fail_write = 1;
+  failing_write.code = 5;
+  using At = FakeConsole::BreakAt;
+  const BreakCase cases[] = {
+      {"after the notice's first line", At::FirstWrite, {"missing.lst"}, {},
+       first_line + "^C\r\n", 0, {}},
+      {"during the key wait", At::KeyWait, {"missing.lst"}, {},
+       kNotice + "^C\r\n", 1, {}},
+      {"end of a run in place", At::Start, {"a.lst"}, {}, "^C\r\n", 0,
+       {"vunda.tmp -> a.lst"}},
+      {"end of a run into a file", At::Start, {"a.lst", "b.lst"}, {},
+       "^C\r\n", 0, {}},
+      {"at the I/O stop", At::Start, {"a.lst", "b.lst"}, failing_write,
+       "^C\r\n", 0, {}},
+  };
+  for (const BreakCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem files;
+    files.Add("a.lst", OrdinaryListing());
+    files.faults = c.faults;
+    FakeConsole console(c.when);
+    const RunRecord run = RunWith(&files, &console, c.args);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.report, "");
+    EXPECT_EQ(console.screen, c.screen);
+    EXPECT_EQ(console.key_waits, c.key_waits);
+    EXPECT_EQ(console.discards, 1);
+    EXPECT_EQ(files.moves, c.moves);
+    if (c.args.size() == 2 && c.faults.fail_write == 0) {
+      EXPECT_EQ(files.files["b.lst"].content, OrdinaryListing());
+    }
   }
 }
 

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/process.h"
 
 namespace vunda {
 
@@ -27,7 +26,7 @@ int ActOnBreak(Console* console) {
 int ShowNotice(Console* console) {
   for (std::string_view line : kNotice) {
     console->Write(line);
-    if (BreakNoted())
+    if (console->BreakNoted())
       return ActOnBreak(console);
   }
   if (!console->WaitForKey())
@@ -37,7 +36,7 @@ int ShowNotice(Console* console) {
 
 int ReportStop(Console* console, std::FILE* standard_output,
                const IoStop& stop) {
-  if (BreakNoted())
+  if (console->BreakNoted())
     return ActOnBreak(console);
   const std::string report = IoStopReport(stop);
   std::fwrite(report.data(), 1, report.size(), standard_output);
@@ -70,7 +69,7 @@ int FinishRun(Console* console, std::FILE* standard_output,
 }
 
 int FinishWithout(Console* console, int status) {
-  return BreakNoted() ? ActOnBreak(console) : status;
+  return console->BreakNoted() ? ActOnBreak(console) : status;
 }
 
 }  // namespace vunda

@@ -12,8 +12,15 @@ enum class IoOperation {
   CloseOutput = 4,
 };
 
-// I/O stop code for a write that the platform carried out only in part.
-inline constexpr int kPartialWriteCode = 101;
+// The I/O stop codes that mean the same on every platform; any other code
+// is the platform's own error number. 101 is the old runtime's disk write
+// error: a write carried out only in part, which is what a full disk or a
+// file-size limit makes of it, so those errors report 101 as well. A device
+// fault is 150 plus the device-fault number of the old disk interface.
+inline constexpr int kDiskFullCode = 101;
+inline constexpr int kWriteProtectedCode = 150;
+inline constexpr int kNotReadyCode = 152;
+inline constexpr int kGeneralFailureCode = 162;
 
 // Thrown by the line files when an underlying read, write or close fails.
 // The run cannot go on, so the driver turns it into the I/O stop.

@@ -48,9 +48,9 @@ void LineWriter::WriteOut(const char* data, std::size_t size) {
     IoResult result = file_->Write(data + done, size - done);
     if (result.code != 0)
       throw IoFailure{IoOperation::WriteOutput,
-                      done > 0 ? kPartialWriteCode : result.code};
+                      done > 0 ? kDiskFullCode : result.code};
     if (result.bytes == 0)
-      throw IoFailure{IoOperation::WriteOutput, kPartialWriteCode};
+      throw IoFailure{IoOperation::WriteOutput, kDiskFullCode};
     done += result.bytes;
   }
 }

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The third write is the one that writes out the held-back rest.
         WriteFailureCase{"WriteAtClose", 3, 0, 0, IoOperation::WriteOutput, 28},
         WriteFailureCase{"FailureAfterPartOfAUnit", 2, 1, 0,
-                         IoOperation::WriteOutput, kPartialWriteCode},
+                         IoOperation::WriteOutput, kDiskFullCode},
         WriteFailureCase{"Close", 0, 0, 5, IoOperation::CloseOutput, 5}),
     [](const testing::TestParamInfo<WriteFailureCase>& info) {
       return std::string(info.param.name);
@@ -108,7 +108,7 @@ TEST(LineWriterTest, WriteThatMovesNothingIsPartial) {
     writer.WriteLine(std::string(200, 'a'));
     FAIL() << "should have failed";
   } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code, kPartialWriteCode);
+    EXPECT_EQ(failure.code, kDiskFullCode);
   }
 }
 

@@ -1,14 +1,21 @@
 #ifndef VUNDA_PLATFORM_CONSOLE_H_
 #define VUNDA_PLATFORM_CONSOLE_H_
 
+// The terminal or console a run is started from, and the process set-up
+// around it: both share the state that the break keys and signals touch.
+// Nothing here fails in a way the run could act on: text with nowhere to
+// go is dropped, and a key wait without a keyboard ends at once.
+
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vunda {
 
 // Where the failure notice appears and its key is read: the terminal the
 // process runs at, reached directly rather than through standard output
-// and input. Tests put a fake in its place.
+// and input. Tests put a fake in its place, which raises breaks at will.
 class Console {
  public:
   virtual ~Console() = default;
@@ -22,6 +29,10 @@ class Console {
 
   // Drops the keys typed ahead and not yet read.
   virtual void DiscardTypedAhead() = 0;
+
+  // True once the break key (Ctrl-Break, or what stands for it) has been
+  // pressed since the run began.
+  virtual bool BreakNoted() = 0;
 };
 
 // The controlling terminal; without one, text goes to standard error and
@@ -36,6 +47,7 @@ class TerminalConsole : public Console {
   void Write(std::string_view text) override;
   bool WaitForKey() override;
   void DiscardTypedAhead() override;
+  bool BreakNoted() override;
 
  private:
   // The platform's handles of the terminal's screen and keyboard (the
@@ -43,6 +55,18 @@ class TerminalConsole : public Console {
   std::intptr_t screen_;
   std::intptr_t keyboard_;
 };
+
+// Sets the process up for a run: the break key only notes a break, the
+// interrupt (Ctrl-C) ends the process at once with `interrupt_status`, a
+// failing write reports an error rather than end the process, and standard
+// output passes bytes unchanged. Signals that the caller set to be ignored
+// stay ignored, and closed standard descriptors are opened on the null
+// device, so that no file the run opens takes their place.
+void PrepareProcess(int interrupt_status);
+
+// The command-line arguments after the program name, as UTF-8 text where
+// the platform has a text encoding of its own.
+std::vector<std::string> ProcessArguments(int argc, char** argv);
 
 }  // namespace vunda
 

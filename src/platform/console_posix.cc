@@ -1,3 +1,7 @@
+// The console on POSIX: the controlling terminal, its single-key mode for
+// the key wait, and the signals that stand for the break keys or stop and
+// continue the process, which must put the terminal back.
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -8,13 +12,125 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/key_sequence.h"
-#include "platform/process.h"
-#include "platform/terminal_mode_posix.h"
+#include "platform/key_input.h"
 
 namespace vunda {
 
 namespace {
+
+// The terminal settings that the key wait changes, kept where a signal
+// handler can put them back before the process ends or stops.
+struct termios g_saved;
+struct termios g_key_mode;
+volatile sig_atomic_t g_fd = -1;
+
+// Switches `fd` to single-key input for the key wait; false if it cannot.
+bool EnterKeyMode(int fd) {
+  if (tcgetattr(fd, &g_saved) != 0)
+    return false;
+  g_key_mode = g_saved;
+  // One byte at a time, unechoed; Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q and Ctrl-V
+  // become ordinary keys, while the quit key still signals.
+  g_key_mode.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+  g_key_mode.c_iflag &= ~(IXON | IXOFF);
+  g_key_mode.c_cc[VINTR] = _POSIX_VDISABLE;
+  g_key_mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+  g_key_mode.c_cc[VMIN] = 1;
+  g_key_mode.c_cc[VTIME] = 0;
+  g_fd = fd;
+  // TCSANOW keeps the keys typed ahead.
+  if (tcsetattr(fd, TCSANOW, &g_key_mode) != 0) {
+    g_fd = -1;
+    return false;
+  }
+  return true;
+}
+
+// While the process is stopped during the key wait, the terminal has its
+// own settings; key mode returns when it goes on. Both are
+// async-signal-safe and do nothing outside the key wait.
+void SuspendKeyMode() {
+  const int fd = g_fd;
+  if (fd >= 0)
+    tcsetattr(fd, TCSANOW, &g_saved);
+}
+
+void ResumeKeyMode() {
+  const int fd = g_fd;
+  if (fd >= 0)
+    tcsetattr(fd, TCSANOW, &g_key_mode);
+}
+
+// Puts back the settings that EnterKeyMode replaced. Async-signal-safe.
+void LeaveKeyMode() {
+  SuspendKeyMode();
+  g_fd = -1;
+}
+
+volatile sig_atomic_t g_break_noted = 0;
+volatile sig_atomic_t g_interrupt_status = 1;
+
+extern "C" void OnQuit(int) { g_break_noted = 1; }
+
+extern "C" void OnInterrupt(int) {
+  LeaveKeyMode();
+  _exit(g_interrupt_status);
+}
+
+// Puts the terminal back, then lets the signal end the process as usual.
+extern "C" void OnTermination(int signal_number) {
+  LeaveKeyMode();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void Route(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal_number, &action, nullptr);
+}
+
+// Stopped from outside during the key wait: the terminal gets its own
+// settings back for the shell while the process stands still, and key
+// mode returns when it goes on.
+extern "C" void OnStop(int) {
+  SuspendKeyMode();
+  Route(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here
+  Route(SIGTSTP, OnStop);
+  ResumeKeyMode();
+}
+
+// Also after a stop that cannot be caught.
+extern "C" void OnContinue(int) { ResumeKeyMode(); }
+
+// A signal that the caller chose to ignore (nohup, a background job of a
+// shell without job control) is not taken over.
+void RouteUnlessIgnored(int signal_number, void (*handler)(int)) {
+  struct sigaction inherited {};
+  if (sigaction(signal_number, nullptr, &inherited) == 0 &&
+      inherited.sa_handler == SIG_IGN)
+    return;
+  Route(signal_number, handler);
+}
+
+void OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1)
+      continue;
+    const int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd >= 0 && null_fd != fd) {
+      dup2(null_fd, fd);
+      close(null_fd);
+    }
+  }
+}
 
 // The bytes of one key arrive together; a pause this long ends the key.
 constexpr int kKeyByteGapMs = 50;
@@ -23,7 +139,7 @@ constexpr int kKeyByteGapMs = 50;
 // quit key interrupts the wait. Returns false on a break or at hangup.
 bool ReadFirstByte(int fd, const sigset_t& wait_mask, char* byte) {
   for (;;) {
-    if (BreakNoted())
+    if (g_break_noted)
       return false;
     pollfd ready{fd, POLLIN, 0};
     if (ppoll(&ready, 1, nullptr, &wait_mask) < 0) {
@@ -52,6 +168,23 @@ void ReadRestOfKey(int fd, std::string* key) {
 
 }  // namespace
 
+void PrepareProcess(int interrupt_status) {
+  OpenClosedStandardDescriptors();
+  g_interrupt_status = interrupt_status;
+  RouteUnlessIgnored(SIGQUIT, OnQuit);
+  RouteUnlessIgnored(SIGINT, OnInterrupt);
+  RouteUnlessIgnored(SIGTERM, OnTermination);
+  RouteUnlessIgnored(SIGHUP, OnTermination);
+  RouteUnlessIgnored(SIGTSTP, OnStop);
+  Route(SIGCONT, OnContinue);
+  Route(SIGPIPE, SIG_IGN);
+  Route(SIGXFSZ, SIG_IGN);
+}
+
+std::vector<std::string> ProcessArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 // One descriptor serves as screen and keyboard.
 TerminalConsole::TerminalConsole()
     : screen_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)),
@@ -77,7 +210,7 @@ void TerminalConsole::Write(std::string_view text) {
 bool TerminalConsole::WaitForKey() {
   const int terminal = static_cast<int>(keyboard_);
   if (terminal < 0 || !EnterKeyMode(terminal))
-    return !BreakNoted();
+    return !g_break_noted;
   // The quit key stays blocked except inside ppoll, so a break between the
   // check and the wait cannot be missed.
   sigset_t quit, previous;
@@ -92,8 +225,10 @@ bool TerminalConsole::WaitForKey() {
     ReadRestOfKey(terminal, &key);
   LeaveKeyMode();
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return pressed || !BreakNoted();
+  return pressed || !g_break_noted;
 }
+
+bool TerminalConsole::BreakNoted() { return g_break_noted != 0; }
 
 void TerminalConsole::DiscardTypedAhead() {
   if (keyboard_ >= 0)

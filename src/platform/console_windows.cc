@@ -1,14 +1,80 @@
+// The console on Windows: CONOUT$ and CONIN$, their key-event mode for
+// the key wait, and the console control handler that notes Ctrl-Break and
+// ends the process on Ctrl-C, which must put the console mode back.
+
+#include <fcntl.h>
+#include <io.h>
+// windows.h must come before the other Windows headers.
 #include <windows.h>
 
-#include "platform/break_event_windows.h"
+#include <shellapi.h>
+
+#include <atomic>
+#include <cstdio>
+
 #include "platform/console.h"
-#include "platform/console_mode_windows.h"
-#include "platform/key_event.h"
-#include "platform/process.h"
+#include "platform/key_input.h"
 
 namespace vunda {
 
 namespace {
+
+// The console input mode that the key wait changes, kept where the console
+// control handler can put it back before the process ends.
+HANDLE g_keyboard = INVALID_HANDLE_VALUE;
+DWORD g_saved_mode = 0;
+std::atomic<bool> g_changed{false};
+
+// Switches `keyboard` to raw key events for the key wait (Ctrl-C becomes
+// an ordinary key); false if it cannot.
+bool EnterKeyMode(HANDLE keyboard) {
+  if (!GetConsoleMode(keyboard, &g_saved_mode))
+    return false;
+  const DWORD mode =
+      g_saved_mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT |
+                                         ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+  g_keyboard = keyboard;
+  if (!SetConsoleMode(keyboard, mode))
+    return false;
+  g_changed = true;
+  return true;
+}
+
+// Puts back the mode that EnterKeyMode replaced. Safe from any thread.
+void LeaveKeyMode() {
+  if (g_changed.exchange(false))
+    SetConsoleMode(g_keyboard, g_saved_mode);
+}
+
+std::atomic<bool> g_break_noted{false};
+HANDLE g_break_event = nullptr;
+UINT g_interrupt_status = 1;
+
+// Runs on a thread of its own when the console reports a control event.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  switch (event) {
+    case CTRL_BREAK_EVENT:
+      g_break_noted = true;
+      SetEvent(g_break_event);
+      return TRUE;
+    case CTRL_C_EVENT:
+      LeaveKeyMode();
+      ExitProcess(g_interrupt_status);
+    default:
+      LeaveKeyMode();
+      return FALSE;  // closing or logging off: the default handler ends us
+  }
+}
+
+std::string Utf8(const wchar_t* text) {
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1)
+    return {};
+  std::string out(size - 1, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  return out;
+}
 
 HANDLE AsHandle(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
@@ -21,6 +87,28 @@ HANDLE OpenConsole(const wchar_t* name) {
 }
 
 }  // namespace
+
+void PrepareProcess(int interrupt_status) {
+  g_interrupt_status = interrupt_status;
+  g_break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  // A device fault fails the call at once instead of asking the user.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // The I/O stop's report ends in CR LF as written, not CR CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+// The arguments come from the UTF-16 command line, so that names outside
+// the ANSI code page survive; the file layer turns them back into UTF-16.
+std::vector<std::string> ProcessArguments(int, char**) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; wide && i < count; ++i)
+    args.push_back(Utf8(wide[i]));
+  LocalFree(wide);
+  return args;
+}
 
 // The console itself, not standard output or input; without a console,
 // text goes to standard error.
@@ -62,10 +150,10 @@ void TerminalConsole::Write(std::string_view text) {
 bool TerminalConsole::WaitForKey() {
   HANDLE keyboard = AsHandle(keyboard_);
   if (keyboard == INVALID_HANDLE_VALUE || !EnterKeyMode(keyboard))
-    return !BreakNoted();
-  HANDLE wake[] = {keyboard, BreakEvent()};
+    return !g_break_noted;
+  HANDLE wake[] = {keyboard, g_break_event};
   bool pressed = false;
-  while (!pressed && !BreakNoted()) {
+  while (!pressed && !g_break_noted) {
     if (WaitForMultipleObjects(2, wake, FALSE, INFINITE) != WAIT_OBJECT_0)
       break;
     INPUT_RECORD record;
@@ -79,8 +167,10 @@ bool TerminalConsole::WaitForKey() {
     }
   }
   LeaveKeyMode();
-  return pressed || !BreakNoted();
+  return pressed || !g_break_noted;
 }
+
+bool TerminalConsole::BreakNoted() { return g_break_noted; }
 
 void TerminalConsole::DiscardTypedAhead() {
   if (AsHandle(keyboard_) != INVALID_HANDLE_VALUE)

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/error_code.h"
+#include "platform/io_stop_code.h"
 #include "platform/file_system.h"
 
 namespace vunda {
@@ -21,7 +21,7 @@ int CloseOnce(int* fd) {
     return 0;
   const int result = close(*fd);
   *fd = -1;
-  return result == 0 ? 0 : IoStopCode(errno);
+  return result == 0 ? 0 : PosixIoStopCode(errno);
 }
 
 // Moves bytes with `transfer` (a read or a write), again when a signal
@@ -33,7 +33,7 @@ IoResult MoveBytes(Transfer transfer) {
     if (n >= 0)
       return {static_cast<std::size_t>(n), 0};
     if (errno != EINTR)
-      return {0, IoStopCode(errno)};
+      return {0, PosixIoStopCode(errno)};
   }
 }
 
@@ -64,7 +64,7 @@ class PosixOutputFile : public OutputFile {
 
   int Close() override {
     if (sync_on_close_ && fd_ >= 0 && fsync(fd_) != 0) {
-      const int code = IoStopCode(errno);
+      const int code = PosixIoStopCode(errno);
       CloseOnce(&fd_);
       return code;
     }

@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "platform/error_code.h"
+#include "platform/io_stop_code.h"
 #include "platform/file_system.h"
 
 namespace vunda {
@@ -21,7 +21,7 @@ int CloseOnce(HANDLE* handle) {
     return 0;
   const BOOL closed = CloseHandle(*handle);
   *handle = INVALID_HANDLE_VALUE;
-  return closed ? 0 : IoStopCode(static_cast<int>(GetLastError()));
+  return closed ? 0 : WindowsIoStopCode(GetLastError());
 }
 
 // A UTF-8 name as the UTF-16 the wide file API takes.
@@ -62,7 +62,7 @@ class WindowsInputFile : public InputFile {
     const DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
       return {0, 0};  // the writing end has gone: the end of the input
-    return {0, IoStopCode(static_cast<int>(error))};
+    return {0, WindowsIoStopCode(error)};
   }
   int Close() override { return CloseOnce(&handle_); }
 
@@ -82,13 +82,13 @@ class WindowsOutputFile : public OutputFile {
     const DWORD wanted = size > MAXDWORD ? MAXDWORD : DWORD(size);
     if (WriteFile(handle_, data, wanted, &written, nullptr))
       return {written, 0};
-    return {0, IoStopCode(static_cast<int>(GetLastError()))};
+    return {0, WindowsIoStopCode(GetLastError())};
   }
 
   int Close() override {
     if (flush_on_close_ && handle_ != INVALID_HANDLE_VALUE &&
         !FlushFileBuffers(handle_)) {
-      const int code = IoStopCode(static_cast<int>(GetLastError()));
+      const int code = WindowsIoStopCode(GetLastError());
       CloseOnce(&handle_);
       return code;
     }

@@ -1,11 +1,26 @@
-#include "platform/windows_error_code.h"
+#include "platform/io_stop_code.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace vunda {
 namespace {
 
-TEST(WindowsIoStopCodeTest, MapsFullDiskAndDeviceFaults) {
+TEST(IoStopCodeTest, MapsPosixFullDiskAndDeviceFaults) {
+  struct {
+    int error_number;
+    int code;
+  } cases[] = {
+      {ENOSPC, 101},  {EDQUOT, 101},    {EFBIG, 101},     {EROFS, 150},
+      {ENXIO, 152},   {ENODEV, 152},    {ENOMEDIUM, 152}, {EIO, 162},
+      {EBADF, EBADF}, {EACCES, EACCES}, {EISDIR, EISDIR},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PosixIoStopCode(c.error_number), c.code) << c.error_number;
+}
+
+TEST(IoStopCodeTest, MapsWindowsFullDiskAndDeviceFaults) {
   struct {
     std::uint32_t error;
     int code;
