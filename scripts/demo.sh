@@ -26,6 +26,13 @@ show block.lst
 echo "== vunda interleaved.lst back.lst   (into a named file: joins the pairs again)"
 "$vunda" interleaved.lst back.lst
 show back.lst
+# The second run turns every record back, but an ordinary line that stood
+# between the two lines of a narrow pair was written before their joined
+# line, so it now comes before the split pair: the one change left.
 if cmp -s back.lst "$root/examples/survey.lst"; then
   echo "back.lst is byte for byte the original listing"
+else
+  echo "back.lst is the original listing but for ordinary lines that stood"
+  echo "between the two lines of a narrow pair; they now come before the pair:"
+  diff <(tr -d '\r' <"$root/examples/survey.lst") <(tr -d '\r' <back.lst) || true
 fi

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 cmake -S "$root" -B "$root/build-windows" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DVUNDA_TESTS=OFF >/dev/null
+  -DVUNDA_TESTS=OFF -DVUNDA_WERROR=ON >/dev/null
 cmake --build "$root/build-windows" -j "$jobs" >/dev/null
 echo "built $root/build-windows/vunda.exe"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -1,8 +1,8 @@
 // The break keys while a run works, with no terminal: the quit key is acted
 // on once the run is complete, the interrupt ends the run at once.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include "tests/fifo_feed.h"
 #include "tests/listing.h"
 #include "tests/scratch_dir.h"
+#include "tests/temp_file_lock.h"
 
 namespace vunda_test {
 namespace {
@@ -95,13 +96,11 @@ TEST_F(BreakTest, BreakBeforeTheIoStopReplacesItsReport) {
 // then shows ^C and ends with 255.
 TEST_F(BreakTest, QuitKeyDuringAnInPlaceRunStillReplacesTheInput) {
   WriteFile(dir_ / "a.lst", kListing);
-  WriteFile(dir_ / "vunda.tmp", "");
-  const int holder = open((dir_ / "vunda.tmp").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  TempFileLock lock(dir_.path());
   ChildProcess child({{"a.lst"}, dir_.path()});
   child.WaitUntilCatching(SIGQUIT);
   child.Signal(SIGQUIT);
-  close(holder);
+  lock.Release();
   const Outcome outcome = child.Wait();
   EXPECT_EQ(outcome.exit_status, 255);
   EXPECT_EQ(outcome.err, "^C\r\n");

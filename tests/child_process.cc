@@ -66,8 +66,8 @@ void BecomeNobody() {
                             int out_fd, int err_fd) {
   setsid();
   if (!launch.stdout_path.empty())
-    out_fd = open(launch.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                  0644);
+    out_fd =
+        open(launch.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int broken[2];
   if (launch.stdout_to_closed_pipe && pipe(broken) == 0) {
     close(broken[0]);
@@ -123,8 +123,8 @@ bool CanRunAsNobody() { return geteuid() == 0 && Nobody(); }
 
 void GiveToNobody(const std::string& path) {
   const struct passwd* nobody = Nobody();
-  if (CanRunAsNobody() && chown(path.c_str(), nobody->pw_uid,
-                                nobody->pw_gid) != 0)
+  if (CanRunAsNobody() &&
+      chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
     std::abort();
 }
 

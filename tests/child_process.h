@@ -28,13 +28,13 @@ struct Launch {
 
   std::vector<std::string> args;  // after the program name
   std::string cwd;
-  std::optional<long> file_size_limit;  // RLIMIT_FSIZE in bytes
+  std::optional<long> file_size_limit;   // RLIMIT_FSIZE in bytes
   std::vector<std::string> environment;  // NAME=VALUE, added to the test's
   std::vector<int> closed_descriptors;   // closed before vunda starts
   std::vector<int> ignored_signals;      // set to SIG_IGN before it starts
   std::string stdout_path;  // standard output to this file, not captured
   bool stdout_to_closed_pipe = false;  // a pipe whose reader has gone
-  bool as_nobody = false;   // run as the user nobody when the test is root
+  bool as_nobody = false;  // run as the user nobody when the test is root
 };
 
 // The vunda binary under test: $VUNDA_BINARY, else the one built beside

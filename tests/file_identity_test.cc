@@ -12,10 +12,12 @@
 
 #include <thread>
 
+#include "tests/case_name.h"
 #include "tests/child_process.h"
 #include "tests/listing.h"
 #include "tests/run_fixture.h"
 #include "tests/scratch_dir.h"
+#include "tests/temp_file_lock.h"
 
 namespace vunda_test {
 namespace {
@@ -29,8 +31,7 @@ std::string Expand(const std::string& name, const ScratchDir& dir) {
   return name[0] == '@' ? dir.path() + name.substr(1) : name;
 }
 
-struct TempPathCase {
-  const char* name;
+struct TempPathCase : NamedCase {
   std::string output;
 };
 
@@ -43,28 +44,24 @@ class TempPathTest : public FileIdentityTest,
 // input in place.
 TEST_P(TempPathTest, WaitsForTheLockAndConvertsInPlace) {
   WriteFile(At("small.lst"), kListing);
-  WriteFile(At("vunda.tmp"), "another run's text");
+  TempFileLock lock(dir_.path(), "another run's text");
   ASSERT_EQ(symlink("vunda.tmp", At("soft.tmp").c_str()), 0);
-  const int holder = open(At("vunda.tmp").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
   ChildProcess child(
       {{"small.lst", Expand(GetParam().output, dir_)}, dir_.path()});
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_TRUE(child.Running()) << "did not wait for the lock";
   EXPECT_EQ(ReadFile(At("vunda.tmp")), "another run's text");
-  close(holder);
+  lock.Release();
   ExpectCompleteRun(child.Wait());
   EXPECT_EQ(ReadFile(At("small.lst")), kInterleaved);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, TempPathTest,
-    testing::Values(TempPathCase{"DotSlash", "./vunda.tmp"},
-                    TempPathCase{"FullPath", "@/vunda.tmp"},
-                    TempPathCase{"SymbolicLink", "soft.tmp"}),
-    [](const testing::TestParamInfo<TempPathCase>& info) {
-      return std::string(info.param.name);
-    });
+    testing::Values(TempPathCase{{"DotSlash"}, "./vunda.tmp"},
+                    TempPathCase{{"FullPath"}, "@/vunda.tmp"},
+                    TempPathCase{{"SymbolicLink"}, "soft.tmp"}),
+    CaseName());
 
 // A hard link of the temp file is another path to it too. No run holds a
 // file with two names as its temp file, so this one makes a fresh temp
@@ -95,8 +92,7 @@ TEST_F(FileIdentityTest, TempFileNamedByPathBeforeItExistsConvertsInPlace) {
   }
 }
 
-struct OtherNameCase {
-  const char* name;
+struct OtherNameCase : NamedCase {
   std::vector<std::string> args;
   std::string converted;  // the name that gets the text
   std::string kept;       // the name that keeps the old text
@@ -125,16 +121,16 @@ TEST_P(OtherNameTest, OutputNameGetsTheTextAndInputNameKeepsItsOwn) {
 INSTANTIATE_TEST_SUITE_P(
     Names, OtherNameTest,
     testing::Values(
-        OtherNameCase{"HardLink", {"a.lst", "hard.lst"}, "hard.lst", "a.lst"},
-        OtherNameCase{"HardLinkAsInput", {"hard.lst", "a.lst"}, "a.lst",
-                      "hard.lst"},
-        OtherNameCase{"SymbolicLink", {"a.lst", "soft.lst"}, "soft.lst",
-                      "a.lst"},
-        OtherNameCase{"LinkedInputsTarget", {"soft.lst", "a.lst"}, "a.lst",
+        OtherNameCase{{"HardLink"}, {"a.lst", "hard.lst"}, "hard.lst", "a.lst"},
+        OtherNameCase{
+            {"HardLinkAsInput"}, {"hard.lst", "a.lst"}, "a.lst", "hard.lst"},
+        OtherNameCase{
+            {"SymbolicLink"}, {"a.lst", "soft.lst"}, "soft.lst", "a.lst"},
+        OtherNameCase{{"LinkedInputsTarget"},
+                      {"soft.lst", "a.lst"},
+                      "a.lst",
                       "hard.lst"}),
-    [](const testing::TestParamInfo<OtherNameCase>& info) {
-      return std::string(info.param.name);
-    });
+    CaseName());
 
 // Equal texts, or one path of the input's own entry, still convert the
 // input in place.
@@ -148,14 +144,12 @@ TEST_F(FileIdentityTest, TheInputsOwnEntryConvertsInPlace) {
   }
 }
 
-struct TempAsInputCase {
-  const char* name;
+struct TempAsInputCase : NamedCase {
   std::vector<std::string> args;
 };
 
 class TempAsInputTest : public FileIdentityTest,
-                        public testing::WithParamInterface<TempAsInputCase> {
-};
+                        public testing::WithParamInterface<TempAsInputCase> {};
 
 TEST_P(TempAsInputTest, RefusesBeforeWritingAnything) {
   WriteFile(At("vunda.tmp"), kListing);
@@ -166,15 +160,13 @@ TEST_P(TempAsInputTest, RefusesBeforeWritingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TempAsInputTest,
-    testing::Values(TempAsInputCase{"OwnName", {"vunda.tmp"}},
-                    TempAsInputCase{"DotSlash", {"./vunda.tmp"}},
-                    TempAsInputCase{"WithBlockSwitch", {"vunda.tmp", "/err"}},
-                    TempAsInputCase{"ThroughALink", {"link.lst"}},
-                    TempAsInputCase{"OutputByAnotherPath",
+    testing::Values(TempAsInputCase{{"OwnName"}, {"vunda.tmp"}},
+                    TempAsInputCase{{"DotSlash"}, {"./vunda.tmp"}},
+                    TempAsInputCase{{"WithBlockSwitch"}, {"vunda.tmp", "/err"}},
+                    TempAsInputCase{{"ThroughALink"}, {"link.lst"}},
+                    TempAsInputCase{{"OutputByAnotherPath"},
                                     {"vunda.tmp", "./vunda.tmp"}}),
-    [](const testing::TestParamInfo<TempAsInputCase>& info) {
-      return std::string(info.param.name);
-    });
+    CaseName());
 
 TEST_F(FileIdentityTest, TempFileConvertsIntoAnotherFile) {
   WriteFile(At("vunda.tmp"), kListing);

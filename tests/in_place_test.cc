@@ -15,11 +15,13 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/case_name.h"
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
 #include "tests/listing.h"
 #include "tests/run_fixture.h"
 #include "tests/scratch_dir.h"
+#include "tests/temp_file_lock.h"
 
 namespace vunda_test {
 namespace {
@@ -85,8 +87,7 @@ TEST_F(InPlaceRunTest, TextIsFlushedBeforeTheRenameAndTheDirectoryAfter) {
     std::remove(log.c_str());
     ExpectCompleteRun(
         RunWithShim({input}, dir_.path(), {"VUNDA_SHIM_LOG=" + log}));
-    const std::string replaced_dir =
-        input == "a.lst" ? dir : dir + "/sub";
+    const std::string replaced_dir = input == "a.lst" ? dir : dir + "/sub";
     EXPECT_EQ(Lines(ReadFile(log)),
               (std::vector<std::string>{"fsync " + dir + "/vunda.tmp",
                                         "rename vunda.tmp " + input,
@@ -167,15 +168,13 @@ bool HasOpen(pid_t pid, const std::string& path) {
 TEST_F(InPlaceRunTest, RemovedInputDirectoryLeavesTextInTempFile) {
   ASSERT_EQ(mkdir(At("sub").c_str(), 0755), 0);
   WriteFile(At("sub/a.lst"), kListing);
-  WriteFile(At("vunda.tmp"), "");
-  const int holder = open(At("vunda.tmp").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  TempFileLock lock(dir_.path());
   ChildProcess child({{"sub/a.lst"}, dir_.path()});
   for (int i = 0; i < 2000 && !HasOpen(child.pid(), At("sub/a.lst")); ++i)
     std::this_thread::sleep_for(milliseconds(5));
   ASSERT_EQ(unlink(At("sub/a.lst").c_str()), 0);
   ASSERT_EQ(rmdir(At("sub").c_str()), 0);
-  close(holder);
+  lock.Release();
   ExpectNotice(child.Wait());
   EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
   EXPECT_EQ(StatOf(At("vunda.tmp")).st_mode & 07777, 0600u);
@@ -183,14 +182,12 @@ TEST_F(InPlaceRunTest, RemovedInputDirectoryLeavesTextInTempFile) {
 
 TEST_F(InPlaceRunTest, SecondRunWaitsForTheTempFileLock) {
   WriteFile(At("a.lst"), kListing);
-  WriteFile(At("vunda.tmp"), "held by another run");
-  const int holder = open(At("vunda.tmp").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  TempFileLock lock(dir_.path(), "held by another run");
   ChildProcess child({{"a.lst"}, dir_.path()});
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_TRUE(child.Running()) << "did not wait for the lock";
   EXPECT_EQ(ReadFile(At("vunda.tmp")), "held by another run");
-  close(holder);
+  lock.Release();
   ExpectCompleteRun(child.Wait());
   EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
 }
@@ -202,8 +199,11 @@ TEST_F(InPlaceRunTest, FileSystemThatCannotLockStillConverts) {
   struct {
     int error;
     bool converts;
-  } cases[] = {{ENOLCK, true},  {EOPNOTSUPP, true}, {ENOSYS, true},
-               {EINVAL, true},  {EIO, false}};
+  } cases[] = {{ENOLCK, true},
+               {EOPNOTSUPP, true},
+               {ENOSYS, true},
+               {EINVAL, true},
+               {EIO, false}};
   for (const auto& c : cases) {
     for (const bool leftover : {false, true}) {
       SCOPED_TRACE("errno " + std::to_string(c.error) +
@@ -229,14 +229,12 @@ TEST_F(InPlaceRunTest, FileSystemThatCannotLockStillConverts) {
   }
 }
 
-struct ForeignTempCase {
-  const char* name;
+struct ForeignTempCase : NamedCase {
   bool symbolic;
 };
 
 class ForeignTempTest : public InPlaceRunTest,
-                        public testing::WithParamInterface<ForeignTempCase> {
-};
+                        public testing::WithParamInterface<ForeignTempCase> {};
 
 // A "vunda.tmp" that is a link to another file is removed, never written.
 TEST_P(ForeignTempTest, LinkedTempFileIsNeverWrittenThrough) {
@@ -254,11 +252,9 @@ TEST_P(ForeignTempTest, LinkedTempFileIsNeverWrittenThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ForeignTempTest,
-                         testing::Values(ForeignTempCase{"Symbolic", true},
-                                         ForeignTempCase{"Hard", false}),
-                         [](const testing::TestParamInfo<ForeignTempCase>& i) {
-                           return std::string(i.param.name);
-                         });
+                         testing::Values(ForeignTempCase{{"Symbolic"}, true},
+                                         ForeignTempCase{{"Hard"}, false}),
+                         CaseName());
 
 // Another user's temp file is never written (its owner could read the
 // text): it is removed and a fresh one made, as is a file of this user's

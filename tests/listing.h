@@ -5,58 +5,52 @@
 // what it converts to in both arrangements.
 
 #include <string>
+#include <vector>
 
 namespace vunda_test {
+
+// One 14-byte field of a record line, all `digit`.
+inline std::string Field(char digit) { return std::string(14, digit); }
+
+// The fields named by `digits`, one Field each.
+inline std::vector<std::string> Fields(const std::string& digits) {
+  std::vector<std::string> fields;
+  for (char digit : digits)
+    fields.push_back(Field(digit));
+  return fields;
+}
+
+// A record line from readable pieces: its letter, a 13-byte key, fields
+// and a tail.
+inline std::string Record(char letter, const std::string& key,
+                          const std::vector<std::string>& fields,
+                          const std::string& tail = "") {
+  std::string line(1, letter);
+  line += key;
+  for (const std::string& field : fields)
+    line += field;
+  return line + tail;
+}
 
 inline const std::string kKey42 = "PT-0000000042";
 inline const std::string kKey43 = "PT-0000000043";
 
-inline std::string Fields(const std::string& digits) {
-  std::string out;
-  for (char d : digits)
-    out += std::string(14, d);
-  return out;
-}
-
 inline const std::string kListing =
-    "* survey listing\r\n"
-    "Q" +
-    kKey42 + Fields("123456") +
-    " tail\r\n"
-    "R" +
-    kKey43 + Fields("135") +
-    "\r\n"
-    "r" +
-    kKey43 + Fields("246") +
-    "\r\n"
-    "end\r\n";
+    "* survey listing\r\n" + Record('Q', kKey42, Fields("123456"), " tail") +
+    "\r\n" + Record('R', kKey43, Fields("135")) + "\r\n" +
+    Record('r', kKey43, Fields("246")) + "\r\nend\r\n";
 
 inline const std::string kInterleaved =
-    "* survey listing\r\n"
-    "Q" +
-    kKey42 + Fields("135") +
-    " tail\r\n"
-    "q" +
-    kKey42 + Fields("246") +
-    "\r\n"
-    "R" +
-    kKey43 + Fields("123456") +
-    "\r\n"
-    "end\r\n";
+    "* survey listing\r\n" + Record('Q', kKey42, Fields("135"), " tail") +
+    "\r\n" + Record('q', kKey42, Fields("246")) + "\r\n" +
+    Record('R', kKey43, Fields("123456")) + "\r\nend\r\n";
 
 inline const std::string kBlock =
-    "* survey listing\r\n"
-    "Q" +
-    kKey42 + Fields("123") +
-    " tail\r\n"
-    "q" +
-    kKey42 + Fields("456") +
-    "\r\n"
-    "R" +
-    kKey43 + Fields("123456") +
-    "\r\n"
-    "end\r\n";
+    "* survey listing\r\n" + Record('Q', kKey42, Fields("123"), " tail") +
+    "\r\n" + Record('q', kKey42, Fields("456")) + "\r\n" +
+    Record('R', kKey43, Fields("123456")) + "\r\nend\r\n";
 
+// The failure notice, byte for byte.
 inline const std::string kNotice =
     "Chyba v modulu VUNDA (dodatek k SW KALMIR).\r\n"
     "\r\n"

@@ -15,6 +15,7 @@
 #include "tests/listing.h"
 #include "tests/run_fixture.h"
 #include "tests/scratch_dir.h"
+#include "tests/temp_file_lock.h"
 
 namespace vunda_test {
 namespace {
@@ -51,9 +52,7 @@ TEST_F(ProcessTest, ClosedStandardDescriptorsAreNotTakenByFiles) {
 // break acted on.
 TEST_F(ProcessTest, SignalsTheCallerIgnoredStayIgnored) {
   WriteFile(At("a.lst"), kListing);
-  WriteFile(At("vunda.tmp"), "");
-  const int holder = open(At("vunda.tmp").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  TempFileLock lock(dir_.path());
   const std::vector<int> ignored = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
   Launch launch({"a.lst"}, dir_.path());
   launch.ignored_signals = ignored;
@@ -64,7 +63,7 @@ TEST_F(ProcessTest, SignalsTheCallerIgnoredStayIgnored) {
   for (int signal_number : ignored)
     child.Signal(signal_number);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  close(holder);
+  lock.Release();
   ExpectCompleteRun(child.Wait());
   EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
 }

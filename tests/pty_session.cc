@@ -123,6 +123,17 @@ bool PtySession::WaitFor(std::string_view text,
   return true;
 }
 
+bool PtySession::WaitForKeyMode(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  struct termios mode;
+  while (tcgetattr(master_, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO))) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    ReadScreen(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 bool PtySession::Running() {
   if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_)
     ended_ = true;

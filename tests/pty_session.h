@@ -33,6 +33,10 @@ class PtySession {
   // Reads the screen until `text` has appeared; false after `limit`.
   bool WaitFor(std::string_view text,
                std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Waits until the program has switched its terminal to single keys
+  // without echo, as the key wait does; false after `limit`.
+  bool WaitForKeyMode(
+      std::chrono::milliseconds limit = std::chrono::seconds(20));
   bool Running();
   // Reads the screen to the end and returns the exit status (-1 when a
   // signal ended it).

@@ -2,6 +2,7 @@
 // input holds exactly its old or its new content; runs at the same time
 // in one directory neither mix their texts nor cut one short.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <chrono>
 #include <iostream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "tests/child_process.h"
 #include "tests/listing.h"

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/case_name.h"
 #include "tests/child_process.h"
 #include "tests/listing.h"
 #include "tests/run_fixture.h"
@@ -14,8 +15,7 @@ namespace {
 
 using RunTest = RunInScratchDir;
 
-struct InPlaceCase {
-  const char* name;
+struct InPlaceCase : NamedCase {
   std::vector<std::string> args;
   std::string expected;
 };
@@ -33,14 +33,14 @@ TEST_P(InPlaceTest, ConvertsInputAndLeavesNoTempFile) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, InPlaceTest,
     testing::Values(
-        InPlaceCase{"OneName", {"a.lst"}, kInterleaved},
-        InPlaceCase{"SameNameTwice", {"a.lst", "a.lst"}, kInterleaved},
-        InPlaceCase{"BlockSwitch", {"a.lst", "/err"}, kBlock},
-        InPlaceCase{"ThirdArgumentIgnored", {"a.lst", "/err", "b.lst"}, kBlock},
-        InPlaceCase{"TempNameAsOutput", {"a.lst", "vunda.tmp"}, kInterleaved}),
-    [](const testing::TestParamInfo<InPlaceCase>& info) {
-      return std::string(info.param.name);
-    });
+        InPlaceCase{{"OneName"}, {"a.lst"}, kInterleaved},
+        InPlaceCase{{"SameNameTwice"}, {"a.lst", "a.lst"}, kInterleaved},
+        InPlaceCase{{"BlockSwitch"}, {"a.lst", "/err"}, kBlock},
+        InPlaceCase{
+            {"ThirdArgumentIgnored"}, {"a.lst", "/err", "b.lst"}, kBlock},
+        InPlaceCase{
+            {"TempNameAsOutput"}, {"a.lst", "vunda.tmp"}, kInterleaved}),
+    CaseName());
 
 // Nothing is cut: not lines of any length, nor long names.
 TEST_F(RunTest, LongLinesSurviveAnInPlaceRun) {
@@ -159,8 +159,7 @@ TEST_F(RunTest, OutputFeedsALaterRunBack) {
   EXPECT_EQ(ReadFile(At("b.lst")), kListing);
 }
 
-struct FailureCase {
-  const char* name;
+struct FailureCase : NamedCase {
   std::vector<std::string> args;
 };
 
@@ -181,17 +180,15 @@ TEST_P(FailureTest, ShowsNoticeAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailureTest,
     testing::Values(
-        FailureCase{"NoArguments", {}},
-        FailureCase{"EmptyInputName", {"", "b.lst"}},
-        FailureCase{"MissingInput", {"missing.lst"}},
-        FailureCase{"MissingInputWithOutput", {"missing.lst", "b.lst"}},
-        FailureCase{"DirectoryAsInput", {"dir"}},
-        FailureCase{"DirectoryAsInputWithOutput", {"dir", "b.lst"}},
-        FailureCase{"OutputInMissingDirectory", {"a.lst", "none/b.lst"}},
-        FailureCase{"DirectoryAsOutput", {"a.lst", "dir"}}),
-    [](const testing::TestParamInfo<FailureCase>& info) {
-      return std::string(info.param.name);
-    });
+        FailureCase{{"NoArguments"}, {}},
+        FailureCase{{"EmptyInputName"}, {"", "b.lst"}},
+        FailureCase{{"MissingInput"}, {"missing.lst"}},
+        FailureCase{{"MissingInputWithOutput"}, {"missing.lst", "b.lst"}},
+        FailureCase{{"DirectoryAsInput"}, {"dir"}},
+        FailureCase{{"DirectoryAsInputWithOutput"}, {"dir", "b.lst"}},
+        FailureCase{{"OutputInMissingDirectory"}, {"a.lst", "none/b.lst"}},
+        FailureCase{{"DirectoryAsOutput"}, {"a.lst", "dir"}}),
+    CaseName());
 
 TEST_F(RunTest, FullDeviceStopsWithRuntimeError) {
   WriteFile(At("a.lst"), kListing);

@@ -13,6 +13,7 @@
 #include "tests/listing.h"
 #include "tests/pty_session.h"
 #include "tests/scratch_dir.h"
+#include "tests/temp_file_lock.h"
 
 namespace vunda_test {
 namespace {
@@ -35,6 +36,7 @@ class TerminalTest : public testing::Test {
 TEST_F(TerminalTest, NoticeWaitsForAKeyAndShowsExactBytes) {
   auto session = StartFailingRun();
   ASSERT_TRUE(session->WaitFor(kNotice)) << session->screen();
+  ASSERT_TRUE(session->WaitForKeyMode());
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_TRUE(session->Running()) << "ended without a key";
   session->Type("x");
@@ -45,6 +47,7 @@ TEST_F(TerminalTest, NoticeWaitsForAKeyAndShowsExactBytes) {
 TEST_F(TerminalTest, CtrlCIsAnOrdinaryKeyDuringTheWait) {
   auto session = StartFailingRun();
   ASSERT_TRUE(session->WaitFor(kNotice));
+  ASSERT_TRUE(session->WaitForKeyMode());
   session->Type("\x03");
   EXPECT_EQ(session->Wait(), 1);
   EXPECT_EQ(session->screen(), kNotice);
@@ -53,6 +56,7 @@ TEST_F(TerminalTest, CtrlCIsAnOrdinaryKeyDuringTheWait) {
 TEST_F(TerminalTest, QuitKeyDuringTheWaitShowsCaretCAndEnds255) {
   auto session = StartFailingRun();
   ASSERT_TRUE(session->WaitFor(kNotice));
+  ASSERT_TRUE(session->WaitForKeyMode());
   session->Type("\x1c");  // Ctrl-\, the quit key standing for Ctrl-Break
   EXPECT_EQ(session->Wait(), 255);
   EXPECT_EQ(session->screen(), kNotice + "^C\r\n");
@@ -62,6 +66,7 @@ TEST_F(TerminalTest, RedirectedStandardOutputStaysEmpty) {
   const std::string out = dir_ / "out.txt";
   auto session = StartFailingRun(out);
   ASSERT_TRUE(session->WaitFor(kNotice));
+  ASSERT_TRUE(session->WaitForKeyMode());
   session->Type("x");
   EXPECT_EQ(session->Wait(), 1);
   EXPECT_EQ(ReadFile(out), "");
@@ -72,7 +77,8 @@ TEST_F(TerminalTest, RedirectedStandardOutputStaysEmpty) {
 TEST_F(TerminalTest, KeyTypedAheadEndsTheWait) {
   const std::string fifo = dir_ / "input.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  PtySession session({VundaBinary(), "input.fifo", "none/out.lst"}, dir_.path());
+  PtySession session({VundaBinary(), "input.fifo", "none/out.lst"},
+                     dir_.path());
   session.Type("k");
   ASSERT_TRUE(session.WaitFor("k")) << "typed while the run works: echoed";
   const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
@@ -91,6 +97,7 @@ TEST_F(TerminalTest, MultiByteKeyLeavesNothingBehind) {
        VundaBinary()},
       dir_.path());
   ASSERT_TRUE(session.WaitFor(kNotice));
+  ASSERT_TRUE(session.WaitForKeyMode());
   session.Type("\x1b[15~");  // F5
   ASSERT_TRUE(session.WaitFor("status=1")) << session.screen();
   session.Type("\n");
@@ -103,9 +110,7 @@ TEST_F(TerminalTest, MultiByteKeyLeavesNothingBehind) {
 // file's lock, which the test holds, while the keys are typed.
 TEST_F(TerminalTest, KeysTypedBeforeABreakAreDiscarded) {
   WriteFile(dir_ / "a.lst", kListing);
-  WriteFile(dir_ / "vunda.tmp", "");
-  const int holder = open((dir_ / "vunda.tmp").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  TempFileLock lock(dir_.path());
   // The shell catches the quit key, so that only the run acts on it.
   PtySession session({"/bin/sh", "-c",
                       "trap : QUIT; \"$0\" a.lst; echo \"status=$?\"; "
@@ -116,7 +121,7 @@ TEST_F(TerminalTest, KeysTypedBeforeABreakAreDiscarded) {
   session.Type("\x1c");
   session.Type("typed ahead");
   ASSERT_TRUE(session.WaitFor("typed ahead"));
-  close(holder);
+  lock.Release();
   ASSERT_TRUE(session.WaitFor("^C\r\nstatus=255")) << session.screen();
   session.Type("\n");
   EXPECT_TRUE(session.WaitFor("rest=[]")) << session.screen();
@@ -131,10 +136,11 @@ TEST_F(TerminalTest, KeysTypedBeforeABreakAreDiscarded) {
 TEST_F(TerminalTest, KeyWaitSurvivesAStopAndContinue) {
   auto session = StartFailingRun();
   ASSERT_TRUE(session->WaitFor(kNotice));
+  ASSERT_TRUE(session->WaitForKeyMode());
   session->Stop();
   session->RestoreCookedMode();
   session->Continue();
-  std::this_thread::sleep_for(milliseconds(200));
+  ASSERT_TRUE(session->WaitForKeyMode(std::chrono::seconds(5)));
   session->Type("x");
   EXPECT_EQ(session->Wait(), 1);
   EXPECT_EQ(session->screen(), kNotice) << "the key is not echoed";

@@ -47,7 +47,8 @@ std::optional<RunPlan> ResolveRunPlan(const std::vector<std::string>& args);
 // What `vunda --help` (or `-h`) and `vunda --version` print. Only as the
 // sole argument: with anything after it, the name is a file's as always,
 // and a file of that name alone is reached as ./--help.
-std::optional<std::string> HelpOrVersionText(const std::vector<std::string>& args);
+std::optional<std::string> HelpOrVersionText(
+    const std::vector<std::string>& args);
 
 }  // namespace vunda
 

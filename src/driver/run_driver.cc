@@ -47,7 +47,7 @@ int RunDriver::Run(const std::vector<std::string>& args) {
 int RunDriver::ShowInformation(const std::string& text) {
   const bool written = std::fputs(text.c_str(), standard_output_) >= 0 &&
                        std::fflush(standard_output_) == 0;
-  return FinishWithout(console_, written ? kCompleteStatus : kFailureStatus);
+  return FinishWithStatus(console_, written ? kCompleteStatus : kFailureStatus);
 }
 
 RunEnd RunDriver::Convert(RunPlan plan) {

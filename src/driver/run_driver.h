@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_end.h"
 #include "driver/command_line.h"
+#include "driver/run_end.h"
 #include "linefile/file_port.h"
 #include "platform/file_system.h"
 

@@ -1,21 +1,19 @@
 #include "driver/run_driver.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "platform/fake_console.h"
 #include "platform/fake_file_system.h"
+#include "tests/listing.h"
 
 namespace vunda {
 namespace {
 
-const std::string kNotice =
-    "Chyba v modulu VUNDA (dodatek k SW KALMIR).\r\n"
-    "\r\n"
-    "Stisknete nejakou klavesu...\r\n";
+using vunda_test::kNotice;
 
 // 40 ordinary lines of 64 bytes with their CR LF: they pass unchanged, and
 // every second line completes one 128-byte write unit, so the line at which
@@ -73,15 +71,15 @@ std::vector<FaultPoint> AllFaultPoints() {
     plan.fail_read = n;
     plan.code = 162;  // a device fault
     const int lines_done = (n - 1) * kReadChunk / kLineBytes;
-    points.push_back({"read " + std::to_string(n), plan, 162, 1,
-                      lines_done + 1, lines_done * kLineBytes});
+    points.push_back({"read " + std::to_string(n), plan, 162, 1, lines_done + 1,
+                      lines_done * kLineBytes});
   }
   for (int n = 1; n <= kWrites; ++n) {
     FaultPlan plan;
     plan.fail_write = n;
     plan.code = 5;
-    points.push_back({"write " + std::to_string(n), plan, 5, 2, 2 * n,
-                      (n - 1) * 128u});
+    points.push_back(
+        {"write " + std::to_string(n), plan, 5, 2, 2 * n, (n - 1) * 128u});
     FaultPlan partial;
     partial.shorten_write = n;
     partial.shortened_to = 10;
@@ -92,12 +90,12 @@ std::vector<FaultPoint> AllFaultPoints() {
   }
   FaultPlan input_close;
   input_close.input_close_code = 9;
-  points.push_back({"input close", input_close, 9, 3, kLines,
-                    kLines * kLineBytes});
+  points.push_back(
+      {"input close", input_close, 9, 3, kLines, kLines * kLineBytes});
   FaultPlan output_close;
   output_close.output_close_code = 150;
-  points.push_back({"output close", output_close, 150, 4, kLines,
-                    kLines * kLineBytes});
+  points.push_back(
+      {"output close", output_close, 150, 4, kLines, kLines * kLineBytes});
   return points;
 }
 
@@ -114,9 +112,9 @@ TEST(RunDriverFaultTest, EveryFailingOperationStopsTheRunSafely) {
       FakeConsole console;
       const std::string output = in_place ? "vunda.tmp" : "b.lst";
       const RunRecord run =
-          RunWith(&files, &console, in_place ? std::vector<std::string>{"a.lst"}
-                                             : std::vector<std::string>{
-                                                   "a.lst", "b.lst"});
+          RunWith(&files, &console,
+                  in_place ? std::vector<std::string>{"a.lst"}
+                           : std::vector<std::string>{"a.lst", "b.lst"});
       char report[64];
       std::snprintf(report, sizeof report,
                     "Runtime error %03d at %04X:%04X.\r\n", point.status,
@@ -181,9 +179,13 @@ TEST(RunDriverTest, DecidesByFileIdentityWhatIsWrittenAndReplaced) {
       {"temp name", {"a.lst", "vunda.tmp"}, {"vunda.tmp -> a.lst"}, "a.lst"},
       {"temp path", {"a.lst", "./vunda.tmp"}, {"vunda.tmp -> a.lst"}, "a.lst"},
       {"temp link", {"a.lst", "tmp.lnk"}, {"vunda.tmp -> a.lst"}, "a.lst"},
-      {"hard link", {"a.lst", "hard.lst"}, {"vunda.tmp -> hard.lst"},
+      {"hard link",
+       {"a.lst", "hard.lst"},
+       {"vunda.tmp -> hard.lst"},
        "hard.lst"},
-      {"symbolic link", {"a.lst", "soft.lst"}, {"vunda.tmp -> soft.lst"},
+      {"symbolic link",
+       {"a.lst", "soft.lst"},
+       {"vunda.tmp -> soft.lst"},
        "soft.lst"},
   };
   const std::string listing = OrdinaryListing();
@@ -232,16 +234,41 @@ TEST(RunDriverTest, ActsOnABreakAtTheFirstMomentItReaches) {
   failing_write.code = 5;
   using At = FakeConsole::BreakAt;
   const BreakCase cases[] = {
-      {"after the notice's first line", At::FirstWrite, {"missing.lst"}, {},
-       first_line + "^C\r\n", 0, {}},
-      {"during the key wait", At::KeyWait, {"missing.lst"}, {},
-       kNotice + "^C\r\n", 1, {}},
-      {"end of a run in place", At::Start, {"a.lst"}, {}, "^C\r\n", 0,
+      {"after the notice's first line",
+       At::FirstWrite,
+       {"missing.lst"},
+       {},
+       first_line + "^C\r\n",
+       0,
+       {}},
+      {"during the key wait",
+       At::KeyWait,
+       {"missing.lst"},
+       {},
+       kNotice + "^C\r\n",
+       1,
+       {}},
+      {"end of a run in place",
+       At::Start,
+       {"a.lst"},
+       {},
+       "^C\r\n",
+       0,
        {"vunda.tmp -> a.lst"}},
-      {"end of a run into a file", At::Start, {"a.lst", "b.lst"}, {},
-       "^C\r\n", 0, {}},
-      {"at the I/O stop", At::Start, {"a.lst", "b.lst"}, failing_write,
-       "^C\r\n", 0, {}},
+      {"end of a run into a file",
+       At::Start,
+       {"a.lst", "b.lst"},
+       {},
+       "^C\r\n",
+       0,
+       {}},
+      {"at the I/O stop",
+       At::Start,
+       {"a.lst", "b.lst"},
+       failing_write,
+       "^C\r\n",
+       0,
+       {}},
   };
   for (const BreakCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,7 +31,7 @@ int ShowNotice(Console* console) {
   }
   if (!console->WaitForKey())
     return ActOnBreak(console);
-  return FinishWithout(console, kFailureStatus);
+  return FinishWithStatus(console, kFailureStatus);
 }
 
 int ReportStop(Console* console, std::FILE* standard_output,
@@ -55,8 +55,7 @@ std::string IoStopReport(const IoStop& stop) {
   return report;
 }
 
-int FinishRun(Console* console, std::FILE* standard_output,
-              const RunEnd& end) {
+int FinishRun(Console* console, std::FILE* standard_output, const RunEnd& end) {
   switch (end.kind) {
     case RunEnd::Kind::Notice:
       return ShowNotice(console);
@@ -65,10 +64,10 @@ int FinishRun(Console* console, std::FILE* standard_output,
     case RunEnd::Kind::Complete:
       break;
   }
-  return FinishWithout(console, kCompleteStatus);
+  return FinishWithStatus(console, kCompleteStatus);
 }
 
-int FinishWithout(Console* console, int status) {
+int FinishWithStatus(Console* console, int status) {
   return console->BreakNoted() ? ActOnBreak(console) : status;
 }
 

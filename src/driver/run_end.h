@@ -48,12 +48,11 @@ std::string IoStopReport(const IoStop& stop);
 // on `standard_output`. A break noted by then is acted on instead, right
 // after the text that reaches the screen, during the key wait, or at the
 // end.
-int FinishRun(Console* console, std::FILE* standard_output,
-              const RunEnd& end);
+int FinishRun(Console* console, std::FILE* standard_output, const RunEnd& end);
 
 // The end of a run that did no conversion (help, version): `status`, or
 // the break's status when a break was noted.
-int FinishWithout(Console* console, int status);
+int FinishWithStatus(Console* console, int status);
 
 }  // namespace vunda
 

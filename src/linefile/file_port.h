@@ -12,8 +12,11 @@ struct IoResult {
   int code = 0;
 };
 
-// The file underneath a LineReader. The platform layer implements it for
-// real files; tests implement it to inject failures.
+// The files underneath the line files. The platform layer implements them
+// for real files; tests implement them to inject failures. A port reports
+// failure in what it returns: the failure's I/O stop code, 0 for none.
+
+// The file underneath a LineReader.
 class InputFile {
  public:
   virtual ~InputFile() = default;

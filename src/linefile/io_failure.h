@@ -22,8 +22,9 @@ inline constexpr int kWriteProtectedCode = 150;
 inline constexpr int kNotReadyCode = 152;
 inline constexpr int kGeneralFailureCode = 162;
 
-// Thrown by the line files when an underlying read, write or close fails.
-// The run cannot go on, so the driver turns it into the I/O stop.
+// The line files report every failure of the file underneath by throwing
+// IoFailure: the run cannot go on, so the driver turns it into the I/O
+// stop.
 struct IoFailure {
   IoOperation operation;
   int code;

@@ -8,9 +8,13 @@
 
 #include "linefile/fake_files.h"
 #include "linefile/io_failure.h"
+#include "tests/case_name.h"
 
 namespace vunda {
 namespace {
+
+using vunda_test::CaseName;
+using vunda_test::NamedCase;
 
 using Lines = std::vector<std::string>;
 
@@ -22,8 +26,7 @@ Lines ReadAll(InputFile* file, std::size_t buffer_size) {
   return lines;
 }
 
-struct ReadCase {
-  const char* name;
+struct ReadCase : NamedCase {
   std::string content;
   Lines expected;
 };
@@ -46,38 +49,36 @@ TEST_P(LineReaderTest, CutsLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineReaderTest,
-    testing::Values(ReadCase{"CrLf", "AB\r\nCD\r\n", {"AB", "CD"}},
-                    ReadCase{"LoneCr", "AB\rCD\r", {"AB", "CD"}},
-                    ReadCase{"LfInsideLine", "AB\nCD\r\n", {"AB\nCD"}},
-                    ReadCase{"LfCrIsLfThenEnd", "AB\n\r\nCD", {"AB\n", "CD"}},
-                    ReadCase{"LfRightAfterCrLfStartsTheNextLine",
-                             "AB\r\n\nCD\r\n",
-                             {"AB", "\nCD"}},
-                    ReadCase{"CrCrLfIsTwoEmptyLines", "\r\r\n", {"", ""}},
-                    ReadCase{
-                        "CrLfCrLfEndsWithEmptyLine", "A\r\n\r\n", {"A", ""}},
-                    ReadCase{"OnlyCrLf", "\r\n", {""}},
-                    ReadCase{"MissingLastTerminator", "AB\r\nCD", {"AB", "CD"}},
-                    ReadCase{"EmptyFile", "", {}},
-                    ReadCase{"CtrlZAfterTerminator",
-                             "AB\r\n\x1a"
-                             "CD\r\n",
-                             {"AB"}},
-                    ReadCase{"CtrlZInsideLine",
-                             "AB\x1a"
-                             "CD\r\n",
-                             {"AB"}},
-                    ReadCase{"CtrlZAfterCr", "AB\r\x1a\nCD", {"AB"}},
-                    ReadCase{"CtrlZFirst",
-                             "\x1a"
-                             "AB\r\n",
-                             {}},
-                    ReadCase{"OtherBytesPassUntouched",
-                             std::string("\t\x00\xff\x7f\r\n", 6),
-                             {std::string("\t\x00\xff\x7f", 4)}}),
-    [](const testing::TestParamInfo<ReadCase>& info) {
-      return std::string(info.param.name);
-    });
+    testing::Values(
+        ReadCase{{"CrLf"}, "AB\r\nCD\r\n", {"AB", "CD"}},
+        ReadCase{{"LoneCr"}, "AB\rCD\r", {"AB", "CD"}},
+        ReadCase{{"LfInsideLine"}, "AB\nCD\r\n", {"AB\nCD"}},
+        ReadCase{{"LfCrIsLfThenEnd"}, "AB\n\r\nCD", {"AB\n", "CD"}},
+        ReadCase{{"LfRightAfterCrLfStartsTheNextLine"},
+                 "AB\r\n\nCD\r\n",
+                 {"AB", "\nCD"}},
+        ReadCase{{"CrCrLfIsTwoEmptyLines"}, "\r\r\n", {"", ""}},
+        ReadCase{{"CrLfCrLfEndsWithEmptyLine"}, "A\r\n\r\n", {"A", ""}},
+        ReadCase{{"OnlyCrLf"}, "\r\n", {""}},
+        ReadCase{{"MissingLastTerminator"}, "AB\r\nCD", {"AB", "CD"}},
+        ReadCase{{"EmptyFile"}, "", {}},
+        ReadCase{{"CtrlZAfterTerminator"},
+                 "AB\r\n\x1a"
+                 "CD\r\n",
+                 {"AB"}},
+        ReadCase{{"CtrlZInsideLine"},
+                 "AB\x1a"
+                 "CD\r\n",
+                 {"AB"}},
+        ReadCase{{"CtrlZAfterCr"}, "AB\r\x1a\nCD", {"AB"}},
+        ReadCase{{"CtrlZFirst"},
+                 "\x1a"
+                 "AB\r\n",
+                 {}},
+        ReadCase{{"OtherBytesPassUntouched"},
+                 std::string("\t\x00\xff\x7f\r\n", 6),
+                 {std::string("\t\x00\xff\x7f", 4)}}),
+    CaseName());
 
 TEST(LineReaderTest, KeepsLongLinesWhole) {
   const std::string long_line(300000, 'x');

@@ -13,6 +13,11 @@ namespace vunda {
 // a 128-byte buffer that is written out each time it is full, so every
 // write but the last moves exactly 128 bytes. Write and close failures
 // throw IoFailure; held-back bytes are then dropped, never written later.
+//
+// The 128-byte unit is what users and their scripts have always seen when
+// a run stops: a full disk leaves exactly the units written before the
+// failing one, the report names the line that filled it, and a reader of
+// a pipe sees output arrive a unit at a time. That must not change.
 class LineWriter {
  public:
   static constexpr std::size_t kWriteUnit = 128;

@@ -7,9 +7,13 @@
 
 #include "linefile/fake_files.h"
 #include "linefile/io_failure.h"
+#include "tests/case_name.h"
 
 namespace vunda {
 namespace {
+
+using vunda_test::CaseName;
+using vunda_test::NamedCase;
 
 TEST(LineWriterTest, EndsEveryLineWithCrLfAndAddsNothing) {
   FakeOutputFile file;
@@ -54,8 +58,7 @@ TEST(LineWriterTest, ContinuesAShortWrite) {
   EXPECT_EQ(file.written(), std::string(126, 'z') + "\r\n");
 }
 
-struct WriteFailureCase {
-  const char* name;
+struct WriteFailureCase : NamedCase {
   int fail_write;     // which write fails with code 28, or 0
   int shorten_write;  // which write moves only 10 bytes first, or 0
   int close_code;
@@ -89,16 +92,20 @@ TEST_P(LineWriterFailureTest, ReportsOperationAndCode) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineWriterFailureTest,
     testing::Values(
-        WriteFailureCase{"FirstWrite", 1, 0, 0, IoOperation::WriteOutput, 28},
-        WriteFailureCase{"SecondWrite", 2, 0, 0, IoOperation::WriteOutput, 28},
+        WriteFailureCase{{"FirstWrite"}, 1, 0, 0, IoOperation::WriteOutput, 28},
+        WriteFailureCase{
+            {"SecondWrite"}, 2, 0, 0, IoOperation::WriteOutput, 28},
         // The third write is the one that writes out the held-back rest.
-        WriteFailureCase{"WriteAtClose", 3, 0, 0, IoOperation::WriteOutput, 28},
-        WriteFailureCase{"FailureAfterPartOfAUnit", 2, 1, 0,
-                         IoOperation::WriteOutput, kDiskFullCode},
-        WriteFailureCase{"Close", 0, 0, 5, IoOperation::CloseOutput, 5}),
-    [](const testing::TestParamInfo<WriteFailureCase>& info) {
-      return std::string(info.param.name);
-    });
+        WriteFailureCase{
+            {"WriteAtClose"}, 3, 0, 0, IoOperation::WriteOutput, 28},
+        WriteFailureCase{{"FailureAfterPartOfAUnit"},
+                         2,
+                         1,
+                         0,
+                         IoOperation::WriteOutput,
+                         kDiskFullCode},
+        WriteFailureCase{{"Close"}, 0, 0, 5, IoOperation::CloseOutput, 5}),
+    CaseName());
 
 TEST(LineWriterTest, WriteThatMovesNothingIsPartial) {
   FakeOutputFile file;

@@ -5,9 +5,8 @@
 #include <fcntl.h>
 #include <io.h>
 // windows.h must come before the other Windows headers.
-#include <windows.h>
-
 #include <shellapi.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstdio>

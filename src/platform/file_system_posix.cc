@@ -8,8 +8,8 @@
 
 #include <cerrno>
 
-#include "platform/io_stop_code.h"
 #include "platform/file_system.h"
+#include "platform/io_stop_code.h"
 
 namespace vunda {
 
@@ -166,8 +166,7 @@ bool LockUnlessUnsupported(int fd) {
 // A directory that cannot be opened or locked is set up without it.
 class WorkingDirectoryLock {
  public:
-  WorkingDirectoryLock()
-      : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  WorkingDirectoryLock() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ >= 0)
       LockUnlessUnsupported(fd_);
   }
@@ -189,13 +188,12 @@ int OpenTempName(const std::string& name, bool* created) {
   for (int round = 0; round < kRounds; ++round) {
     struct stat st;
     *created = lstat(name.c_str(), &st) != 0 && errno == ENOENT;
-    const int fd = open(name.c_str(),
-                        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
-                            O_CLOEXEC | O_NOCTTY,
-                        0600);
+    const int fd =
+        open(name.c_str(),
+             O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+             0600);
     if (fd >= 0) {
-      if (fstat(fd, &st) == 0 && CanTakeOver(st) &&
-          fcntl(fd, F_SETFL, 0) == 0)
+      if (fstat(fd, &st) == 0 && CanTakeOver(st) && fcntl(fd, F_SETFL, 0) == 0)
         return fd;
       close(fd);
     } else if (errno != ELOOP && errno != EACCES && errno != EPERM) {

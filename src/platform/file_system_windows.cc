@@ -5,8 +5,8 @@
 
 #include <cctype>
 
-#include "platform/io_stop_code.h"
 #include "platform/file_system.h"
+#include "platform/io_stop_code.h"
 
 namespace vunda {
 
@@ -128,8 +128,9 @@ class WindowsOpenedOutput : public OpenedOutput {
 };
 
 std::optional<FileFacts> LookUpPath(const std::string& path, Links links) {
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS |
-                      (links == Links::Follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS |
+      (links == Links::Follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   HANDLE handle = CreateFileW(WideName(path).c_str(), 0, kShareAll, nullptr,
                               OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE)

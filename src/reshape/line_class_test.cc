@@ -4,10 +4,15 @@
 
 #include <string>
 
+#include "tests/case_name.h"
+
 namespace vunda {
 namespace {
 
-struct ClassCase {
+using vunda_test::CaseName;
+using vunda_test::NamedCase;
+
+struct ClassCase : NamedCase {
   char letter;
   std::size_t length;
   LineClass expected;
@@ -25,24 +30,25 @@ TEST_P(LineClassTest, ClassFollowsLetterAndLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, LineClassTest,
-    testing::Values(ClassCase{'Q', 1, LineClass::Narrow},
-                    ClassCase{'Q', 77, LineClass::Narrow},
-                    ClassCase{'Q', 78, LineClass::Ordinary},
-                    ClassCase{'Q', 79, LineClass::Wide},
-                    ClassCase{'R', 77, LineClass::Narrow},
-                    ClassCase{'R', 78, LineClass::Ordinary},
-                    ClassCase{'R', 79, LineClass::Wide},
-                    ClassCase{'R', 300, LineClass::Wide},
-                    ClassCase{'q', 1, LineClass::Narrow},
-                    ClassCase{'q', 77, LineClass::Narrow},
-                    ClassCase{'q', 78, LineClass::Ordinary},
-                    ClassCase{'q', 79, LineClass::Ordinary},
-                    ClassCase{'r', 77, LineClass::Narrow},
-                    ClassCase{'r', 100, LineClass::Ordinary},
-                    ClassCase{'P', 10, LineClass::Ordinary},
-                    ClassCase{'S', 100, LineClass::Ordinary},
-                    ClassCase{' ', 10, LineClass::Ordinary},
-                    ClassCase{'\n', 10, LineClass::Ordinary}));
+    testing::Values(ClassCase{{"UpperQ1"}, 'Q', 1, LineClass::Narrow},
+                    ClassCase{{"UpperQ77"}, 'Q', 77, LineClass::Narrow},
+                    ClassCase{{"UpperQ78"}, 'Q', 78, LineClass::Ordinary},
+                    ClassCase{{"UpperQ79"}, 'Q', 79, LineClass::Wide},
+                    ClassCase{{"UpperR77"}, 'R', 77, LineClass::Narrow},
+                    ClassCase{{"UpperR78"}, 'R', 78, LineClass::Ordinary},
+                    ClassCase{{"UpperR79"}, 'R', 79, LineClass::Wide},
+                    ClassCase{{"UpperR300"}, 'R', 300, LineClass::Wide},
+                    ClassCase{{"LowerQ1"}, 'q', 1, LineClass::Narrow},
+                    ClassCase{{"LowerQ77"}, 'q', 77, LineClass::Narrow},
+                    ClassCase{{"LowerQ78"}, 'q', 78, LineClass::Ordinary},
+                    ClassCase{{"LowerQ79"}, 'q', 79, LineClass::Ordinary},
+                    ClassCase{{"LowerR77"}, 'r', 77, LineClass::Narrow},
+                    ClassCase{{"LowerR100"}, 'r', 100, LineClass::Ordinary},
+                    ClassCase{{"LetterP10"}, 'P', 10, LineClass::Ordinary},
+                    ClassCase{{"LetterS100"}, 'S', 100, LineClass::Ordinary},
+                    ClassCase{{"Space10"}, ' ', 10, LineClass::Ordinary},
+                    ClassCase{{"LineFeed10"}, '\n', 10, LineClass::Ordinary}),
+    CaseName());
 
 TEST(LineClassTest, EmptyLineIsOrdinary) {
   EXPECT_EQ(ClassifyLine(""), LineClass::Ordinary);

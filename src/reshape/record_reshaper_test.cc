@@ -6,22 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/case_name.h"
+#include "tests/listing.h"
+
 namespace vunda {
 namespace {
 
+using vunda_test::CaseName;
+using vunda_test::NamedCase;
+
 using Lines = std::vector<std::string>;
 
-// A record line from readable pieces: letter, 13-byte key, 14-byte fields.
-std::string Record(char letter, const std::string& key, const Lines& fields,
-                   const std::string& tail = "") {
-  std::string line(1, letter);
-  line += key;
-  for (const std::string& field : fields)
-    line += field;
-  return line + tail;
-}
-
-std::string Field(char digit) { return std::string(14, digit); }
+using vunda_test::Field;
+using vunda_test::Record;
 
 const std::string kKey = "PT-0000000042";
 const std::string kOtherKey = "PT-0000000043";
@@ -40,8 +37,7 @@ Lines Reshape(SplitArrangement arrangement, const Lines& input) {
   return output;
 }
 
-struct ReshapeCase {
-  const char* name;
+struct ReshapeCase : NamedCase {
   SplitArrangement arrangement;
   Lines input;
   Lines expected;
@@ -65,98 +61,96 @@ const std::string kWideQ = Record('Q', kKey, {F1, F2, F3, F4, F5, F6});
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordReshaperTest,
     testing::Values(
-        ReshapeCase{"InterleavedSplitKeepsTail",
+        ReshapeCase{{"InterleavedSplitKeepsTail"},
                     kInterleaved,
                     {Record('Q', kKey, {F1, F2, F3, F4, F5, F6}, "tail")},
                     {Record('Q', kKey, {F1, F3, F5}, "tail"),
                      Record('q', kKey, {F2, F4, F6})}},
-        ReshapeCase{"BlockSplitKeepsTail",
+        ReshapeCase{{"BlockSplitKeepsTail"},
                     kBlock,
                     {Record('R', kKey, {F1, F2, F3, F4, F5, F6}, "tail")},
                     {Record('R', kKey, {F1, F2, F3}, "tail"),
                      Record('r', kKey, {F4, F5, F6})}},
         // 80 bytes: field 5 has only 10 of its 14 bytes, field 6 none.
-        ReshapeCase{"InterleavedSplitOfShortWideLine",
+        ReshapeCase{{"InterleavedSplitOfShortWideLine"},
                     kInterleaved,
                     {Record('Q', kKey, {F1, F2, F3, F4, "5555555555"})},
                     {Record('Q', kKey, {F1, F3, "5555555555"}),
                      Record('q', kKey, {F2, F4})}},
-        ReshapeCase{"BlockSplitOfShortWideLine",
+        ReshapeCase{{"BlockSplitOfShortWideLine"},
                     kBlock,
                     {Record('Q', kKey, {F1, F2, F3, F4, "5555555555"})},
                     {Record('Q', kKey, {F1, F2, F3}),
                      Record('q', kKey, {F4, "5555555555"})}},
         ReshapeCase{
-            "UpperThenLowerJoin", kInterleaved, {kUpperQ, kLowerQ}, {kWideQ}},
+            {"UpperThenLowerJoin"}, kInterleaved, {kUpperQ, kLowerQ}, {kWideQ}},
         ReshapeCase{
-            "LowerThenUpperJoin", kInterleaved, {kLowerQ, kUpperQ}, {kWideQ}},
-        ReshapeCase{"UpperTailGoesToTheEnd",
+            {"LowerThenUpperJoin"}, kInterleaved, {kLowerQ, kUpperQ}, {kWideQ}},
+        ReshapeCase{{"UpperTailGoesToTheEnd"},
                     kInterleaved,
                     {Record('R', kKey, {F1, F3, F5}, "tail"),
                      Record('r', kKey, {F2, F4, F6}, "dropped")},
                     {Record('R', kKey, {F1, F2, F3, F4, F5, F6}, "tail")}},
         ReshapeCase{
-            "LowerRThenUpperR",
+            {"LowerRThenUpperR"},
             kInterleaved,
             {Record('r', kKey, {F2, F4, F6}), Record('R', kKey, {F1, F3, F5})},
             {Record('R', kKey, {F1, F2, F3, F4, F5, F6})}},
         // Of two upper-case lines, the later one is the upper line.
-        ReshapeCase{"TwoUpperQLines",
+        ReshapeCase{{"TwoUpperQLines"},
                     kInterleaved,
                     {Record('Q', kKey, {F2, F4, F6}, "early"),
                      Record('Q', kKey, {F1, F3, F5}, "late")},
                     {Record('Q', kKey, {F1, F2, F3, F4, F5, F6}, "late")}},
         ReshapeCase{
-            "TwoUpperRLines",
+            {"TwoUpperRLines"},
             kInterleaved,
             {Record('R', kKey, {F2, F4, F6}), Record('R', kKey, {F1, F3, F5})},
             {Record('R', kKey, {F1, F2, F3, F4, F5, F6})}},
-        ReshapeCase{"TwoLowerLinesNeverPair",
+        ReshapeCase{{"TwoLowerLinesNeverPair"},
                     kInterleaved,
                     {kLowerQ, kLowerQ, "end"},
                     {kLowerQ, "end", kLowerQ}},
-        ReshapeCase{"QAndRNeverPair",
+        ReshapeCase{{"QAndRNeverPair"},
                     kInterleaved,
                     {kUpperQ, Record('r', kKey, {F2, F4, F6})},
                     {kUpperQ, Record('r', kKey, {F2, F4, F6})}},
-        ReshapeCase{"DifferentKeysNeverPair",
+        ReshapeCase{{"DifferentKeysNeverPair"},
                     kInterleaved,
                     {kUpperQ, Record('q', kOtherKey, {F2})},
                     {kUpperQ, Record('q', kOtherKey, {F2})}},
-        ReshapeCase{"KeysDifferingInCaseNeverPair",
+        ReshapeCase{{"KeysDifferingInCaseNeverPair"},
                     kInterleaved,
                     {"QKEY", "qkey"},
                     {"QKEY", "qkey"}},
-        ReshapeCase{"ShorterKeyNeverPairs",
+        ReshapeCase{{"ShorterKeyNeverPairs"},
                     kInterleaved,
                     {"QAB", "qABC"},
                     {"QAB", "qABC"}},
-        ReshapeCase{"OneByteLinesPair", kInterleaved, {"Q", "Q"}, {"Q"}},
-        ReshapeCase{"PendingStaysAcrossOrdinaryLines",
+        ReshapeCase{{"OneByteLinesPair"}, kInterleaved, {"Q", "Q"}, {"Q"}},
+        ReshapeCase{{"PendingStaysAcrossOrdinaryLines"},
                     kInterleaved,
                     {kUpperQ, "x", "", std::string(78, 'Q'), kLowerQ},
                     {"x", "", std::string(78, 'Q'), kWideQ}},
-        ReshapeCase{"PendingIsReleasedBeforeWideSplit",
+        ReshapeCase{{"PendingIsReleasedBeforeWideSplit"},
                     kInterleaved,
                     {Record('q', kOtherKey, {F2}), kWideQ},
                     {Record('q', kOtherKey, {F2}), kUpperQ, kLowerQ}},
-        ReshapeCase{"PendingIsReleasedByFinish",
+        ReshapeCase{{"PendingIsReleasedByFinish"},
                     kInterleaved,
                     {"head", kUpperQ},
                     {"head", kUpperQ}},
-        ReshapeCase{"UnpairedNarrowDisplacesPending",
+        ReshapeCase{{"UnpairedNarrowDisplacesPending"},
                     kInterleaved,
                     {"QA", "RB", "rB"},
                     {"QA", "RB"}},
         ReshapeCase{
-            "RecordLookalikesPassUnchanged",
+            {"RecordLookalikesPassUnchanged"},
             kInterleaved,
             {std::string(78, 'R'), 'q' + std::string(99, '-'), "Sxxxxx", ""},
             {std::string(78, 'R'), 'q' + std::string(99, '-'), "Sxxxxx", ""}},
-        ReshapeCase{"EmptyInput", kBlock, {}, {}}),
-    [](const testing::TestParamInfo<ReshapeCase>& info) {
-      return std::string(info.param.name);
-    });
+        ReshapeCase{{"EmptyInput"}, kBlock, {}, {}}),
+    CaseName());
 
 TEST(RecordReshaperTest, SplitOf120ByteLineGivesA78ByteUpperLine) {
   const std::string wide =

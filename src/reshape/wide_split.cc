@@ -15,8 +15,8 @@ void SplitWide(std::string_view wide, SplitArrangement arrangement,
     Concatenate<4>({Columns(wide, kLetterKeyField1), Columns(wide, kField3),
                     Columns(wide, kField5), tail},
                    upper);
-    Concatenate<5>({letter, key, Columns(wide, kField2),
-                    Columns(wide, kField4), Columns(wide, kField6)},
+    Concatenate<5>({letter, key, Columns(wide, kField2), Columns(wide, kField4),
+                    Columns(wide, kField6)},
                    lower);
   } else {
     Concatenate<2>({Columns(wide, kLetterKeyFields123), tail}, upper);

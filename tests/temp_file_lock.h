@@ -1,0 +1,46 @@
+#ifndef VUNDA_TESTS_TEMP_FILE_LOCK_H_
+#define VUNDA_TESTS_TEMP_FILE_LOCK_H_
+
+// Holds the lock on a directory's vunda.tmp, as another run does while it
+// writes there, so that a test can keep an in-place run waiting at that
+// lock while it acts, and let it go on by releasing it.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/scratch_dir.h"
+
+namespace vunda_test {
+
+class TempFileLock {
+ public:
+  // Makes `directory`/vunda.tmp with `content` and locks it.
+  explicit TempFileLock(const std::string& directory,
+                        const std::string& content = "") {
+    const std::string path = directory + "/vunda.tmp";
+    WriteFile(path, content);
+    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0 || flock(fd_, LOCK_EX) != 0)
+      std::abort();
+  }
+  ~TempFileLock() { Release(); }
+  TempFileLock(const TempFileLock&) = delete;
+  TempFileLock& operator=(const TempFileLock&) = delete;
+
+  void Release() {
+    if (fd_ >= 0)
+      close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace vunda_test
+
+#endif  // VUNDA_TESTS_TEMP_FILE_LOCK_H_
