@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_loop.h"
+#include "driver/run_driver.h"
 #include "linefile/fake_files.h"
 
 namespace vunda {
@@ -26,7 +26,7 @@ inline std::string Convert(std::string_view input,
                            SplitArrangement arrangement, std::size_t chunk) {
   FakeInputFile in{std::string(input), chunk};
   FakeOutputFile out;
-  Check(!RunLoop(arrangement, &in, &out).has_value(),
+  Check(ConvertLines(arrangement, &in, &out).kind == RunEnd::Kind::Complete,
         "in-memory files never fail");
   return out.written();
 }

@@ -7,11 +7,6 @@
 
 namespace vunda {
 
-namespace {
-
-// Passes every input line through a RecordReshaper into the output, then
-// closes the input and the output. A failed read, write or close stops it
-// with the input line it happened at.
 RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
                     OutputFile* output) {
   LineReader reader(input);
@@ -32,8 +27,6 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
   }
   return RunEnd::Complete();
 }
-
-}  // namespace
 
 int RunDriver::Run(const std::vector<std::string>& args) {
   if (std::optional<std::string> text = HelpOrVersionText(args))

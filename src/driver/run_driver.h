@@ -15,6 +15,12 @@ namespace vunda {
 
 class Console;
 
+// Passes every input line through a RecordReshaper into the output, then
+// closes the input and the output. A failed read, write or close stops it
+// with the input line it happened at.
+RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
+                    OutputFile* output);
+
 // One run of the program: resolves the command line, opens the input and
 // creates the output, converts every line, and when converting in place
 // moves the converted text into the place it replaces. Which files the
