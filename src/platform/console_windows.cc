@@ -2,11 +2,14 @@
 // the key wait, and the console control handler that notes Ctrl-Break and
 // ends the process on Ctrl-C, which must put the console mode back.
 
+// windows.h must come before the other Windows headers, which the
+// formatter would otherwise sort ahead of it.
+// clang-format off
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-// windows.h must come before the other Windows headers.
 #include <shellapi.h>
-#include <windows.h>
+// clang-format on
 
 #include <atomic>
 #include <cstdio>
