@@ -22,8 +22,8 @@ inline void Check(bool holds, const char* property) {
 }
 
 // Converts `input`, served `chunk` bytes per underlying read.
-inline std::string Convert(std::string_view input,
-                           SplitArrangement arrangement, std::size_t chunk) {
+inline std::string Convert(std::string_view input, SplitArrangement arrangement,
+                           std::size_t chunk) {
   FakeInputFile in{std::string(input), chunk};
   FakeOutputFile out;
   Check(ConvertLines(arrangement, &in, &out).kind == RunEnd::Kind::Complete,
