@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/case_name.h"
 #include "tests/child_process.h"
+#include "tests/fifo_feed.h"
 #include "tests/listing.h"
 #include "tests/run_fixture.h"
 #include "tests/scratch_dir.h"
@@ -189,6 +193,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"OutputInMissingDirectory"}, {"a.lst", "none/b.lst"}},
         FailureCase{{"DirectoryAsOutput"}, {"a.lst", "dir"}}),
     CaseName());
+
+// Whoever reads the output sees every unit completed before the run waits
+// for more input: here the output while the run waits on its pipe.
+TEST_F(RunTest, CompleteUnitsAreWrittenBeforeTheRunWaitsForInput) {
+  const std::string first_part = kListing.substr(0, 150);
+  const std::string converted_part = kInterleaved.substr(0, 128);
+  FifoFeed feed(At("input.fifo"));
+  ChildProcess child({{"input.fifo", "out.lst"}, dir_.path()});
+  feed.Open();
+  feed.Feed(first_part);
+  for (int i = 0; i < 1000 && ReadFile(At("out.lst")) != converted_part; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(ReadFile(At("out.lst")), converted_part);
+  EXPECT_TRUE(child.Running());
+  feed.Feed(kListing.substr(first_part.size()));
+  feed.Close();
+  ExpectCompleteRun(child.Wait());
+  EXPECT_EQ(ReadFile(At("out.lst")), kInterleaved);
+}
 
 TEST_F(RunTest, FullDeviceStopsWithRuntimeError) {
   WriteFile(At("a.lst"), kListing);

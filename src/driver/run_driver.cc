@@ -7,23 +7,52 @@
 
 namespace vunda {
 
+namespace {
+
+// The run's input, which first writes out the output's complete units
+// before each read: whoever reads the output sees every unit complete
+// before the run waits for more input, and a failing unit is met before
+// any later read or close can fail.
+class InputAfterOutput : public InputFile {
+ public:
+  InputAfterOutput(InputFile* input, LineWriter* writer)
+      : input_(input), writer_(writer) {}
+
+  IoResult Read(char* buffer, std::size_t capacity) override {
+    writer_->WriteOutCompleteUnits();
+    return input_->Read(buffer, capacity);
+  }
+  int Close() override {
+    writer_->WriteOutCompleteUnits();
+    return input_->Close();
+  }
+
+ private:
+  InputFile* input_;
+  LineWriter* writer_;
+};
+
+}  // namespace
+
 RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
                     OutputFile* output) {
-  LineReader reader(input);
   LineWriter writer(output);
+  InputAfterOutput paced_input(input, &writer);
+  LineReader reader(&paced_input);
   RecordReshaper reshaper(arrangement);
   try {
     while (!reader.AtEnd()) {
-      for (std::string_view line : reshaper.Feed(reader.ReadLine()))
-        writer.WriteLine(line);
+      const std::string_view line = reader.ReadLine();
+      writer.SetInputLine(reader.lines_read());
+      for (std::string_view released : reshaper.Feed(line))
+        writer.WriteLine(released);
     }
     if (auto last = reshaper.Finish())
       writer.WriteLine(*last);
     reader.Close();
     writer.Close();
   } catch (const IoFailure& failure) {
-    const bool reading = failure.operation == IoOperation::ReadInput;
-    return RunEnd::Stop({failure, reader.lines_read() + (reading ? 1 : 0)});
+    return RunEnd::Stop(failure);
   }
   return RunEnd::Complete();
 }

@@ -76,14 +76,12 @@ std::vector<FaultPoint> AllFaultPoints() {
   }
   for (int n = 1; n <= kWrites; ++n) {
     FaultPlan plan;
-    plan.fail_write = n;
+    plan.fail_write_at = (n - 1) * 128u;
     plan.code = 5;
     points.push_back(
         {"write " + std::to_string(n), plan, 5, 2, 2 * n, (n - 1) * 128u});
     FaultPlan partial;
-    partial.shorten_write = n;
-    partial.shortened_to = 10;
-    partial.fail_write = n + 1;
+    partial.fail_write_at = (n - 1) * 128u + 10;
     partial.code = 28;
     points.push_back({"partial write " + std::to_string(n), partial, 101, 2,
                       2 * n, (n - 1) * 128u + 10});
@@ -197,7 +195,7 @@ TEST(RunDriverTest, DecidesByFileIdentityWhatIsWrittenAndReplaced) {
     files.Link("soft.lst", "a.lst", false);
     files.Add("vunda.tmp", "another run's text");
     files.Link("tmp.lnk", "vunda.tmp", false);
-    files.faults.fail_write = 1;  // the first write stops the run
+    files.faults.fail_write_at = 0;  // the first write stops the run
     files.faults.code = 5;
     FakeConsole console;
     const RunRecord run = RunWith(&files, &console, c.args);
@@ -230,7 +228,7 @@ struct BreakCase {
 TEST(RunDriverTest, ActsOnABreakAtTheFirstMomentItReaches) {
   const std::string first_line = kNotice.substr(0, kNotice.find('\n') + 1);
   FaultPlan failing_write;
-  failing_write.fail_write = 1;
+  failing_write.fail_write_at = 0;
   failing_write.code = 5;
   using At = FakeConsole::BreakAt;
   const BreakCase cases[] = {
@@ -283,7 +281,7 @@ TEST(RunDriverTest, ActsOnABreakAtTheFirstMomentItReaches) {
     EXPECT_EQ(console.key_waits, c.key_waits);
     EXPECT_EQ(console.discards, 1);
     EXPECT_EQ(files.moves, c.moves);
-    if (c.args.size() == 2 && c.faults.fail_write == 0) {
+    if (c.args.size() == 2 && !c.faults.fail_write_at) {
       EXPECT_EQ(files.files["b.lst"].content, OrdinaryListing());
     }
   }

@@ -35,23 +35,22 @@ int ShowNotice(Console* console) {
 }
 
 int ReportStop(Console* console, std::FILE* standard_output,
-               const IoStop& stop) {
+               const IoFailure& stop) {
   if (console->BreakNoted())
     return ActOnBreak(console);
   const std::string report = IoStopReport(stop);
   std::fwrite(report.data(), 1, report.size(), standard_output);
   std::fflush(standard_output);
-  return stop.failure.code;
+  return stop.code;
 }
 
 }  // namespace
 
-std::string IoStopReport(const IoStop& stop) {
+std::string IoStopReport(const IoFailure& stop) {
   char report[64];
   std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n",
-                stop.failure.code,
-                static_cast<unsigned>(stop.failure.operation),
-                static_cast<unsigned>(stop.line_number & 0xffff));
+                stop.code, static_cast<unsigned>(stop.operation),
+                static_cast<unsigned>(stop.line & 0xffff));
   return report;
 }
 

@@ -18,13 +18,6 @@ inline constexpr int kCompleteStatus = 0;
 inline constexpr int kFailureStatus = 1;
 inline constexpr int kBreakStatus = 255;
 
-// A failed read, write or close, with the input line it happened at.
-struct IoStop {
-  IoFailure failure;
-  // The line being read for a read failure; otherwise the last line read.
-  std::uint64_t line_number;
-};
-
 // How a run ends: its work complete, with the failure notice (for every
 // failure that the run checks: no input name, a file that cannot be
 // opened, created or put in place), or with the I/O stop.
@@ -33,15 +26,15 @@ struct RunEnd {
 
   static RunEnd Complete() { return {Kind::Complete, {}}; }
   static RunEnd Notice() { return {Kind::Notice, {}}; }
-  static RunEnd Stop(const IoStop& stop) { return {Kind::Stop, stop}; }
+  static RunEnd Stop(const IoFailure& stop) { return {Kind::Stop, stop}; }
 
   Kind kind;
-  IoStop stop;  // for Kind::Stop
+  IoFailure stop;  // for Kind::Stop: the failed read, write or close
 };
 
 // "Runtime error NNN at OOOO:LLLL." and CR LF: the code in three decimal
 // digits, the operation and the low 16 bits of the line number in hex.
-std::string IoStopReport(const IoStop& stop);
+std::string IoStopReport(const IoFailure& stop);
 
 // Shows what `end` calls for and returns the process's exit status: the
 // failure notice on `console` with its key wait, or the I/O stop's report

@@ -7,16 +7,16 @@ namespace {
 
 TEST(IoStopReportTest, FormatsCodeOperationAndLine) {
   struct {
-    IoStop stop;
+    IoFailure stop;
     const char* report;
   } cases[] = {
-      {{{IoOperation::WriteOutput, 101}, 7},
+      {{IoOperation::WriteOutput, 101, 7},
        "Runtime error 101 at 0002:0007.\r\n"},
-      {{{IoOperation::ReadInput, 5}, 0xabcd},
+      {{IoOperation::ReadInput, 5, 0xabcd},
        "Runtime error 005 at 0001:ABCD.\r\n"},
-      {{{IoOperation::CloseInput, 9}, 0x12345},
+      {{IoOperation::CloseInput, 9, 0x12345},
        "Runtime error 009 at 0003:2345.\r\n"},
-      {{{IoOperation::CloseOutput, 162}, 0},
+      {{IoOperation::CloseOutput, 162, 0},
        "Runtime error 162 at 0004:0000.\r\n"},
   };
   for (const auto& c : cases)

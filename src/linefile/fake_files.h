@@ -50,13 +50,11 @@ class FakeOutputFile : public OutputFile {
       : written_(sink ? sink : &own_) {}
 
   IoResult Write(const char* data, std::size_t size) override {
-    ++writes_;
-    if (writes_ == fail_write_)
-      return {0, fail_code_};
-    if (writes_ == partial_write_)
-      size = std::min(size, partial_bytes_);
-    written_->append(data, size);
     write_sizes_.push_back(size);
+    if (written_->size() == fail_at_)
+      return {0, fail_code_};
+    size = std::min({size, max_write_, fail_at_ - written_->size()});
+    written_->append(data, size);
     return {size, 0};
   }
   int Close() override {
@@ -64,26 +62,29 @@ class FakeOutputFile : public OutputFile {
     return close_code_;
   }
 
-  void FailWrite(int nth, int code) { fail_write_ = nth, fail_code_ = code; }
-  // Makes the `nth` write move at most `bytes` bytes, without a code.
-  void ShortenWrite(int nth, std::size_t bytes) {
-    partial_write_ = nth, partial_bytes_ = bytes;
+  // The file fills at byte `offset`: a write that reaches it stops there,
+  // and the write after fails with `code`, or moves nothing when it is 0.
+  void FailAt(std::size_t offset, int code) {
+    fail_at_ = offset, fail_code_ = code;
   }
+  // Every write moves at most `bytes`, as a pipe may take a write in parts.
+  void LimitWrites(std::size_t bytes) { max_write_ = bytes; }
   void FailClose(int code) { close_code_ = code; }
 
   const std::string& written() const { return *written_; }
+  // The size asked for by each write, in order.
   const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
   bool closed() const { return closed_; }
 
  private:
+  static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+
   std::string own_;
   std::string* written_;
   std::vector<std::size_t> write_sizes_;
-  int writes_ = 0;
-  int fail_write_ = 0;
+  std::size_t fail_at_ = kNever;
   int fail_code_ = 0;
-  int partial_write_ = 0;
-  std::size_t partial_bytes_ = 0;
+  std::size_t max_write_ = kNever;
   int close_code_ = 0;
   bool closed_ = false;
 };

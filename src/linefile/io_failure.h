@@ -1,6 +1,8 @@
 #ifndef VUNDA_LINEFILE_IO_FAILURE_H_
 #define VUNDA_LINEFILE_IO_FAILURE_H_
 
+#include <cstdint>
+
 namespace vunda {
 
 // The operation during which reading or writing a line file failed. The
@@ -28,6 +30,10 @@ inline constexpr int kGeneralFailureCode = 162;
 struct IoFailure {
   IoOperation operation;
   int code;
+  // The input line it happened at, the I/O stop's place: for a read, the
+  // line being read; for a write, the line whose processing completed the
+  // failing unit; for a close, the last line read.
+  std::uint64_t line;
 };
 
 }  // namespace vunda

@@ -24,7 +24,7 @@ bool LineReader::Fill() {
     return false;
   IoResult result = file_->Read(buffer_.get(), capacity_);
   if (result.code != 0)
-    throw IoFailure{IoOperation::ReadInput, result.code};
+    throw IoFailure{IoOperation::ReadInput, result.code, lines_read_ + 1};
   pos_ = 0;
   end_ = result.bytes;
   // Nothing from the first Ctrl-Z on is ever read, so one search a buffer
@@ -84,7 +84,7 @@ std::string_view LineReader::ReadLine() {
 
 void LineReader::Close() {
   if (int code = file_->Close())
-    throw IoFailure{IoOperation::CloseInput, code};
+    throw IoFailure{IoOperation::CloseInput, code, lines_read_};
 }
 
 }  // namespace vunda

@@ -1,56 +1,88 @@
 #include "linefile/line_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "linefile/io_failure.h"
 
 namespace vunda {
 
+LineWriter::LineWriter(OutputFile* file, std::size_t batch_units)
+    : file_(file),
+      capacity_(std::max<std::size_t>(batch_units, 1) * kWriteUnit),
+      buffer_(new char[capacity_]),
+      unit_lines_(new std::uint64_t[capacity_ / kWriteUnit]) {}
+
 void LineWriter::WriteLine(std::string_view line) {
-  // Most lines fit in what is left of the unit: copy them in one piece.
-  if (used_ + line.size() + 2 < kWriteUnit) {
-    std::memcpy(buffer_.data() + used_, line.data(), line.size());
+  // Most lines fit in what is left of the batch: copy them in one piece.
+  if (used_ + line.size() + 2 < capacity_) {
+    const std::size_t before = used_;
+    std::memcpy(buffer_.get() + used_, line.data(), line.size());
     used_ += line.size();
     buffer_[used_++] = '\r';
     buffer_[used_++] = '\n';
+    NoteCompletedUnits(before);
     return;
   }
   Put(line);
   Put("\r\n");
 }
 
+void LineWriter::WriteOutCompleteUnits() {
+  const std::size_t complete = used_ - used_ % kWriteUnit;
+  if (complete == 0)
+    return;
+  WriteOut(complete);
+  std::memmove(buffer_.get(), buffer_.get() + complete, used_ - complete);
+  used_ -= complete;
+}
+
 void LineWriter::Close() {
   if (used_ > 0)
-    WriteOut(buffer_.data(), used_);
+    WriteOut(used_);
   used_ = 0;
   if (int code = file_->Close())
-    throw IoFailure{IoOperation::CloseOutput, code};
+    throw IoFailure{IoOperation::CloseOutput, code, input_line_};
 }
 
 void LineWriter::Put(std::string_view bytes) {
-  while (used_ + bytes.size() >= kWriteUnit) {
-    const std::size_t take = kWriteUnit - used_;
-    std::memcpy(buffer_.data() + used_, bytes.data(), take);
-    WriteOut(buffer_.data(), kWriteUnit);
-    used_ = 0;
+  while (!bytes.empty()) {
+    const std::size_t take = std::min(bytes.size(), capacity_ - used_);
+    const std::size_t before = used_;
+    std::memcpy(buffer_.get() + used_, bytes.data(), take);
+    used_ += take;
+    NoteCompletedUnits(before);
     bytes.remove_prefix(take);
+    if (used_ == capacity_) {
+      WriteOut(capacity_);
+      used_ = 0;
+    }
   }
-  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-  used_ += bytes.size();
 }
 
-// A short write is continued, since pipes and terminals may take a unit in
-// pieces; a failure after part of the unit went out, or a write that moves
-// nothing, is a write carried out only in part.
-void LineWriter::WriteOut(const char* data, std::size_t size) {
+void LineWriter::NoteCompletedUnits(std::size_t before) {
+  for (std::size_t unit = before / kWriteUnit; unit < used_ / kWriteUnit;
+       ++unit)
+    unit_lines_[unit] = input_line_;
+}
+
+// A short write is continued, since pipes and terminals may take output in
+// pieces. A failure is reported as the unit-by-unit writes would have met
+// it: a unit that failed after part of it went out, or a write that moves
+// nothing, is a write carried out only in part (the disk is full); a unit
+// that failed before any of it went out reports the failure's own code.
+void LineWriter::WriteOut(std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    IoResult result = file_->Write(data + done, size - done);
-    if (result.code != 0)
+    IoResult result = file_->Write(buffer_.get() + done, size - done);
+    if (result.code != 0 || result.bytes == 0) {
+      const std::size_t unit = done / kWriteUnit;
+      const bool in_part = done % kWriteUnit != 0 || result.code == 0;
+      const bool complete_unit = (unit + 1) * kWriteUnit <= used_;
       throw IoFailure{IoOperation::WriteOutput,
-                      done > 0 ? kDiskFullCode : result.code};
-    if (result.bytes == 0)
-      throw IoFailure{IoOperation::WriteOutput, kDiskFullCode};
+                      in_part ? kDiskFullCode : result.code,
+                      complete_unit ? unit_lines_[unit] : input_line_};
+    }
     done += result.bytes;
   }
 }

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,9 @@ namespace vunda {
 
 // Which underlying operation of the files opened from now on fails.
 struct FaultPlan {
-  int fail_read = 0;      // this read (from 1) fails with `code`
-  int fail_write = 0;     // this write fails with `code`
-  int shorten_write = 0;  // this write moves only `shortened_to` bytes
-  std::size_t shortened_to = 0;
+  int fail_read = 0;  // this read (from 1) fails with `code`
+  // The output fills at this byte: the write there fails with `code`.
+  std::optional<std::size_t> fail_write_at;
   int input_close_code = 0;
   int output_close_code = 0;
   int code = 0;
@@ -89,10 +89,8 @@ class FakeFileSystem : public FileSystem {
 
   std::unique_ptr<OutputFile> OpenFaultyOutput(std::string* sink) {
     auto output = std::make_unique<FakeOutputFile>(sink);
-    if (faults.fail_write)
-      output->FailWrite(faults.fail_write, faults.code);
-    if (faults.shorten_write)
-      output->ShortenWrite(faults.shorten_write, faults.shortened_to);
+    if (faults.fail_write_at)
+      output->FailAt(*faults.fail_write_at, faults.code);
     output->FailClose(faults.output_close_code);
     return output;
   }
