@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,74 @@ TEST(LineWriterTest, ContinuesAShortWrite) {
   writer.Close();
   EXPECT_EQ(file.written(), std::string(300, 'z') + "\r\n");
 }
+
+struct WriteFailureCase : NamedCase {
+  std::size_t fail_at;  // the output fills at this byte
+  int write_code;       // what the write there reports (0: moves nothing)
+  int close_code;
+  IoOperation operation;
+  int code;
+  std::uint64_t line;  // the input line reported
+};
+
+class LineWriterFailureTest : public testing::TestWithParam<WriteFailureCase> {
+};
+
+// Five lines of 64 bytes with their CR LF, line n written as input line
+// n: units end with lines 2 and 4, and Close writes the last half unit.
+TEST_P(LineWriterFailureTest, ReportsOperationCodeAndLine) {
+  const WriteFailureCase& c = GetParam();
+  FakeOutputFile file;
+  file.FailAt(c.fail_at, c.write_code);
+  file.FailClose(c.close_code);
+  LineWriter writer(&file);
+  try {
+    for (std::uint64_t n = 1; n <= 5; ++n) {
+      writer.SetInputLine(n);
+      writer.WriteLine(std::string(62, 'a'));
+    }
+    writer.Close();
+    FAIL() << "should have failed";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.operation, c.operation);
+    EXPECT_EQ(failure.code, c.code);
+    EXPECT_EQ(failure.line, c.line);
+  }
+}
+
+constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineWriterFailureTest,
+    testing::Values(
+        WriteFailureCase{
+            {"FirstUnit"}, 0, 28, 0, IoOperation::WriteOutput, 28, 2},
+        WriteFailureCase{
+            {"SecondUnit"}, 128, 28, 0, IoOperation::WriteOutput, 28, 4},
+        WriteFailureCase{{"PartOfTheFirstUnit"},
+                         10,
+                         28,
+                         0,
+                         IoOperation::WriteOutput,
+                         kDiskFullCode,
+                         2},
+        WriteFailureCase{{"WriteThatMovesNothing"},
+                         128,
+                         0,
+                         0,
+                         IoOperation::WriteOutput,
+                         kDiskFullCode,
+                         4},
+        WriteFailureCase{{"LastHalfUnitAtClose"},
+                         256,
+                         28,
+                         0,
+                         IoOperation::WriteOutput,
+                         28,
+                         5},
+        WriteFailureCase{
+            {"Close"}, kNever, 0, 5, IoOperation::CloseOutput, 5, 5}),
+    CaseName());
 
 }  // namespace
 }  // namespace vunda
