@@ -177,6 +177,8 @@ int main(int argc, char** argv) {
         {"vunda IN (in place)", {vunda, in_place}, fresh_copy, {}},
         {"floor (128-byte writes)", {floor, input, out, output_bytes},
          nullptr, {}},
+        {"block copy (64 KiB)", {floor, input, out, output_bytes, "65536"},
+         nullptr, {}},
         {"cat IN > OUT", {"cat", input}, nullptr, {}},
         {"awk (same conversion)",
          {"awk", "-v", "block=0", "-f", awk, input}, nullptr, {}},
@@ -206,20 +208,20 @@ int main(int argc, char** argv) {
                   c.MedianOf(&Sample::wall), c.MedianOf(&Sample::user),
                   c.MedianOf(&Sample::system), c.PeakKib());
     const Contender& ours = contenders[0];
-    const Contender& fastest = contenders[3];
-    const Contender& awk_run = contenders[5];
+    const Contender& in_place_run = contenders[2];
+    const Contender& block_copy = contenders[4];
+    const Contender& awk_run = contenders[6];
     const auto ratio = [](const Contender& a, const Contender& b,
                           double Sample::*field) {
       return a.MedianOf(field) / std::max(b.MedianOf(field), 1e-6);
     };
-    std::printf("  vunda/floor: wall %.3f, user %.3f   vunda/awk: wall %.3f, "
-                "user %.3f (floor/awk user %.3f)   peak RSS above empty "
+    std::printf("  vunda/awk: wall %.3f, user %.3f   vunda/block copy: wall "
+                "%.3f   in place/awk: wall %.3f   peak RSS above empty "
                 "input: %ld KiB\n",
-                ratio(ours, fastest, &Sample::wall),
-                ratio(ours, fastest, &Sample::user),
                 ratio(ours, awk_run, &Sample::wall),
                 ratio(ours, awk_run, &Sample::user),
-                ratio(fastest, awk_run, &Sample::user),
+                ratio(ours, block_copy, &Sample::wall),
+                ratio(in_place_run, awk_run, &Sample::wall),
                 ours.PeakKib() - empty_peak);
   }
   std::filesystem::remove_all(dir);

@@ -1,7 +1,9 @@
-// The fastest run the 128-byte write unit allows: reads the input in large
-// blocks and writes BYTES bytes of it (the size of vunda's output, going
-// round the input again if needed) in 128-byte writes.
-//   write_floor INPUT OUTPUT BYTES
+// The fastest run a write size allows, converting nothing: writes BYTES
+// bytes of INPUT (the size of vunda's output, going round the input again
+// if needed) to OUTPUT in writes of UNIT bytes (default 128, the listing's
+// write unit, read in 256 KiB blocks); with a larger UNIT, a block copy
+// that reads and writes UNIT bytes at a time.
+//   write_floor INPUT OUTPUT BYTES [UNIT]
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,16 +13,19 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: write_floor INPUT OUTPUT BYTES\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: write_floor INPUT OUTPUT BYTES [UNIT]\n");
     return 2;
   }
+  const ssize_t unit_size = argc == 5 ? std::atol(argv[4]) : 128;
+  if (unit_size <= 0)
+    return 2;
   const int in = open(argv[1], O_RDONLY);
   const int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0)
     return 1;
   long long left = std::atoll(argv[3]);
-  std::vector<char> block(256 * 1024);
+  std::vector<char> block(unit_size == 128 ? 256 * 1024 : unit_size);
   while (left > 0) {
     ssize_t got = read(in, block.data(), block.size());
     if (got == 0 && lseek(in, 0, SEEK_SET) == 0)
@@ -29,8 +34,8 @@ int main(int argc, char** argv) {
       return 1;
     if (got > left)
       got = left;
-    for (ssize_t done = 0; done < got; done += 128) {
-      const ssize_t unit = got - done < 128 ? got - done : 128;
+    for (ssize_t done = 0; done < got; done += unit_size) {
+      const ssize_t unit = got - done < unit_size ? got - done : unit_size;
       if (write(out, block.data() + done, unit) != unit)
         return 1;
     }
