@@ -18,8 +18,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/listing_generator.h"
@@ -41,8 +41,8 @@ Sample Measure(const std::vector<std::string>& argv,
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                         0644);
+    const int out =
+        open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open("/dev/null", O_RDONLY);
     dup2(out, STDOUT_FILENO);
     dup2(in, STDIN_FILENO);
@@ -58,9 +58,9 @@ Sample Measure(const std::vector<std::string>& argv,
   struct rusage usage;
   wait4(pid, &status, 0, &usage);
   Sample sample;
-  sample.wall = std::chrono::duration<double>(
-                    std::chrono::steady_clock::now() - start)
-                    .count();
+  sample.wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
   sample.user = Seconds(usage.ru_utime);
   sample.system = Seconds(usage.ru_stime);
   sample.peak_kib = usage.ru_maxrss;
@@ -118,8 +118,8 @@ void CheckSameOutput(const std::string& vunda, const std::string& awk,
   const std::string theirs = dir + "/check_awk.lst";
   std::vector<std::string> args{vunda, input, ours};
   if (block) {
-    std::filesystem::copy_file(input, ours,
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(
+        input, ours, std::filesystem::copy_options::overwrite_existing);
     args = {vunda, ours, "/err"};
   }
   Measure(args, "/dev/null");
@@ -175,13 +175,19 @@ int main(int argc, char** argv) {
         {"vunda IN OUT", {vunda, input, out}, nullptr, {}},
         {"vunda IN OUT /err", {vunda, in_place, "/err"}, fresh_copy, {}},
         {"vunda IN (in place)", {vunda, in_place}, fresh_copy, {}},
-        {"floor (128-byte writes)", {floor, input, out, output_bytes},
-         nullptr, {}},
-        {"block copy (64 KiB)", {floor, input, out, output_bytes, "65536"},
-         nullptr, {}},
+        {"floor (128-byte writes)",
+         {floor, input, out, output_bytes},
+         nullptr,
+         {}},
+        {"block copy (64 KiB)",
+         {floor, input, out, output_bytes, "65536"},
+         nullptr,
+         {}},
         {"cat IN > OUT", {"cat", input}, nullptr, {}},
         {"awk (same conversion)",
-         {"awk", "-v", "block=0", "-f", awk, input}, nullptr, {}},
+         {"awk", "-v", "block=0", "-f", awk, input},
+         nullptr,
+         {}},
     };
     contenders[1].name = "vunda IN /err (in place)";
     // Each round starts with a different contender, and every run starts
@@ -197,10 +203,11 @@ int main(int argc, char** argv) {
         c.samples.push_back(Measure(c.argv, to_stdout ? out : "/dev/null"));
       }
     }
-    std::printf("\n%d MB listing (%zu bytes in, %s bytes out), %d runs each, "
-                "medians\n",
-                megabytes, std::filesystem::file_size(input),
-                output_bytes.c_str(), runs);
+    std::printf(
+        "\n%d MB listing (%zu bytes in, %s bytes out), %d runs each, "
+        "medians\n",
+        megabytes, std::filesystem::file_size(input), output_bytes.c_str(),
+        runs);
     std::printf("  %-26s %9s %9s %9s %12s\n", "", "wall s", "user s",
                 "system s", "peak KiB");
     for (const Contender& c : contenders)
@@ -215,14 +222,15 @@ int main(int argc, char** argv) {
                           double Sample::*field) {
       return a.MedianOf(field) / std::max(b.MedianOf(field), 1e-6);
     };
-    std::printf("  vunda/awk: wall %.3f, user %.3f   vunda/block copy: wall "
-                "%.3f   in place/awk: wall %.3f   peak RSS above empty "
-                "input: %ld KiB\n",
-                ratio(ours, awk_run, &Sample::wall),
-                ratio(ours, awk_run, &Sample::user),
-                ratio(ours, block_copy, &Sample::wall),
-                ratio(in_place_run, awk_run, &Sample::wall),
-                ours.PeakKib() - empty_peak);
+    std::printf(
+        "  vunda/awk: wall %.3f, user %.3f   vunda/block copy: wall "
+        "%.3f   in place/awk: wall %.3f   peak RSS above empty "
+        "input: %ld KiB\n",
+        ratio(ours, awk_run, &Sample::wall),
+        ratio(ours, awk_run, &Sample::user),
+        ratio(ours, block_copy, &Sample::wall),
+        ratio(in_place_run, awk_run, &Sample::wall),
+        ours.PeakKib() - empty_peak);
   }
   std::filesystem::remove_all(dir);
   return 0;

@@ -13,8 +13,8 @@ class ListingWriter {
 
   std::string Key() {
     char key[14];
-    std::snprintf(key, sizeof key, "%2s%06u-%04u",
-                  kAreas[Pick(kAreaCount)], Pick(1000000), Pick(10000));
+    std::snprintf(key, sizeof key, "%2s%06u-%04u", kAreas[Pick(kAreaCount)],
+                  Pick(1000000), Pick(10000));
     return key;
   }
 
@@ -82,9 +82,8 @@ std::string GenerateListing(std::size_t bytes, unsigned seed) {
     }
     const char letter = writer.Pick(2) ? 'Q' : 'R';
     const std::string key = writer.Key();
-    const std::string upper = letter + key + writer.Field(0) +
-                              writer.Field(2) + writer.Field(4) +
-                              writer.Tail();
+    const std::string upper = letter + key + writer.Field(0) + writer.Field(2) +
+                              writer.Field(4) + writer.Tail();
     const std::string lower = static_cast<char>(letter + 32) + key +
                               writer.Field(1) + writer.Field(3) +
                               writer.Field(5);

@@ -34,7 +34,8 @@ namespace {
 std::vector<std::string_view> CutLines(const std::string& listing) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
-  for (std::size_t end; (end = listing.find("\r\n", start)) != std::string::npos;
+  for (std::size_t end;
+       (end = listing.find("\r\n", start)) != std::string::npos;
        start = end + 2)
     lines.emplace_back(listing.data() + start, end - start);
   return lines;
@@ -59,9 +60,9 @@ void BM_Feed(benchmark::State& state) {
     benchmark::DoNotOptimize(released_bytes);
   }
   state.SetBytesProcessed(state.iterations() * listing.size());
-  state.counters["allocations_per_line"] = benchmark::Counter(
-      double(g_allocations.load() - allocations_before) /
-      (double(state.iterations()) * lines.size()));
+  state.counters["allocations_per_line"] =
+      benchmark::Counter(double(g_allocations.load() - allocations_before) /
+                         (double(state.iterations()) * lines.size()));
 }
 BENCHMARK(BM_Feed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,8 @@
 // Converts arbitrary bytes end to end (reader, reshaper, writer) and checks
-// the output's form, that reading in one piece or one byte at a time gives
-// the same output, and that wide records split and joined come back whole.
+// the output's form, that reading in one piece or one byte at a time, or
+// through a read buffer small enough to pass lines in pieces, gives the
+// same output, that every write failure stops the run as it should, and
+// that wide records split and joined come back whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +46,32 @@ std::string WideRecords(std::string_view bytes) {
   return listing;
 }
 
+// The output fills at a byte chosen from the input: the run stops there
+// with exactly the bytes before it written, and reports a full disk, or
+// the write's own failure when the byte begins a unit.
+void CheckStopAtFullDisk(std::string_view input, SplitArrangement arrangement,
+                         const std::string& whole) {
+  std::size_t at = 0;
+  for (char byte : input.substr(0, 8))
+    at = at * 131 + static_cast<unsigned char>(byte);
+  at %= whole.size() + 1;
+  FakeInputFile in{std::string(input), 97};
+  FakeOutputFile out;
+  out.FailAt(at, 5);
+  const RunEnd end = ConvertLines(arrangement, &in, &out);
+  if (at == whole.size()) {
+    Check(end.kind == RunEnd::Kind::Complete, "no write reaches the end");
+    return;
+  }
+  Check(end.kind == RunEnd::Kind::Stop &&
+            end.stop.operation == IoOperation::WriteOutput,
+        "a full disk stops the run at a write");
+  Check(end.stop.code == (at % 128 == 0 ? 5 : kDiskFullCode),
+        "a unit failing in part reports a full disk");
+  Check(out.written() == whole.substr(0, at),
+        "the output holds what was written before the failure");
+}
+
 }  // namespace
 }  // namespace vunda
 
@@ -60,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckOutputForm(whole);
   Check(Convert(input, arrangement, 1) == whole,
         "one-byte reads give the same output");
+  Check(Convert(input, arrangement, 7, 99 + data[0] % 64) == whole,
+        "lines in pieces give the same output as whole lines");
+
+  CheckStopAtFullDisk(input, arrangement, whole);
 
   const std::string wide = WideRecords(input);
   const std::string pairs =

@@ -21,12 +21,15 @@ inline void Check(bool holds, const char* property) {
   }
 }
 
-// Converts `input`, served `chunk` bytes per underlying read.
-inline std::string Convert(std::string_view input, SplitArrangement arrangement,
-                           std::size_t chunk) {
+// Converts `input`, served `chunk` bytes per underlying read, through a
+// read buffer of `buffer` bytes (lines longer than it pass in pieces).
+inline std::string Convert(
+    std::string_view input, SplitArrangement arrangement, std::size_t chunk,
+    std::size_t buffer = LineReader::kDefaultBufferSize) {
   FakeInputFile in{std::string(input), chunk};
   FakeOutputFile out;
-  Check(ConvertLines(arrangement, &in, &out).kind == RunEnd::Kind::Complete,
+  Check(ConvertLines(arrangement, &in, &out, buffer).kind ==
+            RunEnd::Kind::Complete,
         "in-memory files never fail");
   return out.written();
 }

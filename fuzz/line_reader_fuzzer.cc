@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the LineReader and compares its lines with a
-// plain byte-by-byte reading of the format, for several buffer sizes and
-// for underlying reads of every size down to one byte.
+// Feeds arbitrary bytes to the LineReader and compares its lines, put
+// together from their pieces, with a plain byte-by-byte reading of the
+// format, for several buffer sizes (lines spanning many buffers) and for
+// underlying reads of every size down to one byte.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,8 +46,18 @@ Lines ReadAll(std::string_view data, std::size_t buffer, std::size_t chunk) {
   FakeInputFile file{std::string(data), chunk};
   LineReader reader(&file, buffer);
   Lines lines;
-  while (!reader.AtEnd())
-    lines.emplace_back(reader.ReadLine());
+  while (!reader.AtEnd()) {
+    LinePiece piece = reader.ReadLine();
+    Check(piece.last || piece.bytes.size() == buffer,
+          "a line in pieces begins with a full buffer");
+    std::string line(piece.bytes);
+    while (!piece.last) {
+      piece = reader.ReadMore();
+      Check(piece.bytes.size() <= buffer, "no piece is larger than the buffer");
+      line += piece.bytes;
+    }
+    lines.push_back(line);
+  }
   return lines;
 }
 

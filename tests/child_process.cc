@@ -119,6 +119,15 @@ const char* VundaBinary() {
   return binary && *binary ? binary : VUNDA_BUILT_BINARY;
 }
 
+void PreloadFaultShim(Launch* launch,
+                      const std::vector<std::string>& settings) {
+  launch->environment.insert(launch->environment.end(), settings.begin(),
+                             settings.end());
+  launch->environment.push_back(std::string("LD_PRELOAD=") + VUNDA_FAULT_SHIM);
+  // The sanitizers' runtime need not come first for the shim's few calls.
+  launch->environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+}
+
 bool CanRunAsNobody() { return geteuid() == 0 && Nobody(); }
 
 void GiveToNobody(const std::string& path) {

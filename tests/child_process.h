@@ -41,6 +41,10 @@ struct Launch {
 // the tests.
 const char* VundaBinary();
 
+// Makes `launch` preload the fault shim (tests/fault_shim.cc) with
+// `settings`, its NAME=VALUE choices of what to fail or record.
+void PreloadFaultShim(Launch* launch, const std::vector<std::string>& settings);
+
 // True when runs launched `as_nobody` really run as another user.
 bool CanRunAsNobody();
 

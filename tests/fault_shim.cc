@@ -6,6 +6,7 @@
 //   VUNDA_SHIM_RENAME_ERRNO=N  every rename fails with errno N
 //   VUNDA_SHIM_FCHMOD_ERRNO=N  once a rename has failed, every fchmod to
 //                              mode 0600 fails with errno N
+//   VUNDA_SHIM_NEW_LIMIT=N     every operator new of N bytes or more fails
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 namespace {
@@ -80,4 +82,26 @@ extern "C" int fchmod(int fd, mode_t mode) {
     return -1;
   }
   return Real<int (*)(int, mode_t)>("fchmod")(fd, mode);
+}
+
+namespace {
+
+void* AllocateUnlessOverLimit(std::size_t size) {
+  static const char* limit = std::getenv("VUNDA_SHIM_NEW_LIMIT");
+  if (limit && size >= std::strtoull(limit, nullptr, 10))
+    throw std::bad_alloc();
+  if (void* memory = std::malloc(size ? size : 1))
+    return memory;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return AllocateUnlessOverLimit(size); }
+void* operator new[](std::size_t size) { return AllocateUnlessOverLimit(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept {
+  std::free(memory);
 }

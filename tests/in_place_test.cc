@@ -38,12 +38,9 @@ struct stat StatOf(const std::string& path) {
 
 // Runs vunda with the fault shim preloaded under `settings`.
 Outcome RunWithShim(std::vector<std::string> args, const std::string& cwd,
-                    std::vector<std::string> settings) {
+                    const std::vector<std::string>& settings) {
   Launch launch(std::move(args), cwd);
-  launch.environment = std::move(settings);
-  launch.environment.push_back(std::string("LD_PRELOAD=") + VUNDA_FAULT_SHIM);
-  // The sanitizers' runtime need not come first for the shim's few calls.
-  launch.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  PreloadFaultShim(&launch, settings);
   return RunVunda(launch);
 }
 

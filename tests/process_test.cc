@@ -83,5 +83,26 @@ TEST_F(ProcessTest, HelpThatCannotBeWrittenFails) {
   EXPECT_EQ(RunVunda({{"--help"}, dir_.path()}).exit_status, 0);
 }
 
+// Memory does not grow with the input, so only a machine that cannot give
+// a run its buffers runs out: a clear message and status 203, and the
+// input as it was.
+TEST_F(ProcessTest, RunningOutOfMemoryIsReportedAndKeepsTheInput) {
+#ifdef VUNDA_SANITIZED
+  GTEST_SKIP() << "the sanitizers' allocator cannot be made to fail here";
+#endif
+  WriteFile(At("a.lst"), kListing);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"a.lst"},
+        std::vector<std::string>{"a.lst", "b.lst"}}) {
+    Launch launch(args, dir_.path());
+    PreloadFaultShim(&launch, {"VUNDA_SHIM_NEW_LIMIT=100000"});
+    const Outcome outcome = RunVunda(launch);
+    EXPECT_EQ(outcome.exit_status, 203);
+    EXPECT_EQ(outcome.err, "vunda: out of memory\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+  }
+}
+
 }  // namespace
 }  // namespace vunda_test

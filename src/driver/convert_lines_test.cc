@@ -66,12 +66,13 @@ class ReferenceWriter {
 
 RunEnd ReferenceConvert(SplitArrangement arrangement, InputFile* input,
                         OutputFile* output) {
-  LineReader reader(input);
+  // Lines are kept whole, as they were before long lines came in pieces.
+  LineReader reader(input, 1 << 24);
   ReferenceWriter writer(output);
   RecordReshaper reshaper(arrangement);
   try {
     while (!reader.AtEnd()) {
-      const std::string_view line = reader.ReadLine();
+      const std::string_view line = reader.ReadLine().bytes;
       for (std::string_view released : reshaper.Feed(line))
         writer.WriteLine(released, reader.lines_read());
     }
@@ -139,6 +140,11 @@ Outcome RunWith(Convert convert, const std::string& listing,
   return {output.written(), end};
 }
 
+RunEnd BatchedConvert(SplitArrangement arrangement, InputFile* input,
+                      OutputFile* output) {
+  return ConvertLines(arrangement, input, output);
+}
+
 void ExpectSameOutcome(const Outcome& batched, const Outcome& reference) {
   EXPECT_EQ(batched.written, reference.written);
   EXPECT_EQ(batched.end.kind, reference.end.kind);
@@ -181,12 +187,46 @@ TEST(ConvertLinesTest, BatchedUnitsFailExactlyAsUnitsWrittenOneByOne) {
   for (const std::string& listing : listings) {
     for (const auto& [name, faults] : FaultPoints(listing)) {
       SCOPED_TRACE(name);
-      ExpectSameOutcome(RunWith(ConvertLines, listing, faults),
+      ExpectSameOutcome(RunWith(BatchedConvert, listing, faults),
                         RunWith(ReferenceConvert, listing, faults));
       ++tried;
     }
   }
   std::cout << tried << " fault points, each the same as the reference\n";
+}
+
+// Lines longer than the read buffer pass in pieces; the output is the same
+// as when every line is held whole, in both arrangements, and a pending
+// narrow line waits across a long ordinary line but not a long wide one.
+TEST(ConvertLinesTest, LongLinesInPiecesConvertAsWholeLines) {
+  const std::string key = "KEY-000000001";
+  const std::string listing =
+      vunda_test::Record('R', key, vunda_test::Fields("135")) + "\r\n" +
+      std::string(5000, 'o') + "\nstill the same line\r\n" +
+      vunda_test::Record('r', key, vunda_test::Fields("246")) + "\r\n" +
+      vunda_test::Record('Q', key, {}) + "\r\n" +
+      vunda_test::Record('Q', key, vunda_test::Fields("123456"),
+                         std::string(3000, 't')) +
+      "\r\n" +
+      vunda_test::Record('Q', key, vunda_test::Fields("123456"),
+                         std::string(29, 't')) +
+      "\r" + std::string(700, 'z');
+  for (SplitArrangement arrangement :
+       {SplitArrangement::Interleaved, SplitArrangement::Block}) {
+    FakeInputFile whole_input(listing);
+    FakeOutputFile whole, pieces;
+    ASSERT_EQ(ReferenceConvert(arrangement, &whole_input, &whole).kind,
+              RunEnd::Kind::Complete);
+    for (std::size_t buffer :
+         {std::size_t{99}, std::size_t{128}, std::size_t{1000}}) {
+      SCOPED_TRACE(buffer);
+      FakeInputFile input(listing, 13);
+      FakeOutputFile output;
+      ASSERT_EQ(ConvertLines(arrangement, &input, &output, buffer).kind,
+                RunEnd::Kind::Complete);
+      EXPECT_EQ(output.written(), whole.written());
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "driver/run_driver.h"
 
+#include <algorithm>
+
 #include "driver/command_line.h"
 #include "linefile/line_reader.h"
 #include "linefile/line_writer.h"
+#include "reshape/record_layout.h"
 #include "reshape/record_reshaper.h"
 
 namespace vunda {
@@ -32,19 +35,43 @@ class InputAfterOutput : public InputFile {
   LineWriter* writer_;
 };
 
+// A line too long for the read buffer passes in pieces: its opening, as
+// the reshaper makes it from the line's head, then the rest as it is read.
+void ConvertLongLine(std::string_view head, LineReader* reader,
+                     RecordReshaper* reshaper, LineWriter* writer) {
+  const LongLineStart start = reshaper->StartLongLine(head);
+  for (std::string_view released : start.before)
+    writer->WriteLine(released);
+  for (std::string_view piece : start.opening)
+    writer->WritePiece(piece);
+  LinePiece piece;
+  do {
+    piece = reader->ReadMore();
+    writer->WritePiece(piece.bytes);
+  } while (!piece.last);
+  writer->EndLine();
+  if (auto lower = reshaper->EndLongLine())
+    writer->WriteLine(*lower);
+}
+
 }  // namespace
 
 RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
-                    OutputFile* output) {
+                    OutputFile* output, std::size_t read_buffer) {
   LineWriter writer(output);
   InputAfterOutput paced_input(input, &writer);
-  LineReader reader(&paced_input);
+  // A long line's first piece must hold every fixed column of a record.
+  LineReader reader(&paced_input, std::max(read_buffer, kTailFirst));
   RecordReshaper reshaper(arrangement);
   try {
     while (!reader.AtEnd()) {
-      const std::string_view line = reader.ReadLine();
+      const LinePiece line = reader.ReadLine();
       writer.SetInputLine(reader.lines_read());
-      for (std::string_view released : reshaper.Feed(line))
+      if (!line.last) {
+        ConvertLongLine(line.bytes, &reader, &reshaper, &writer);
+        continue;
+      }
+      for (std::string_view released : reshaper.Feed(line.bytes))
         writer.WriteLine(released);
     }
     if (auto last = reshaper.Finish())

@@ -9,6 +9,7 @@
 #include "driver/command_line.h"
 #include "driver/run_end.h"
 #include "linefile/file_port.h"
+#include "linefile/line_reader.h"
 #include "platform/file_system.h"
 
 namespace vunda {
@@ -16,10 +17,12 @@ namespace vunda {
 class Console;
 
 // Passes every input line through a RecordReshaper into the output, then
-// closes the input and the output. A failed read, write or close stops it
-// with the input line it happened at.
+// closes the input and the output, in memory that does not grow with the
+// input: lines longer than `read_buffer` pass in pieces. A failed read,
+// write or close stops it with the input line it happened at.
 RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
-                    OutputFile* output);
+                    OutputFile* output,
+                    std::size_t read_buffer = LineReader::kDefaultBufferSize);
 
 // One run of the program: resolves the command line, opens the input and
 // creates the output, converts every line, and when converting in place

@@ -13,9 +13,13 @@ class Console;
 
 // Exit statuses. A run ends with kCompleteStatus when its work is done,
 // kFailureStatus after the failure notice, the I/O stop's code after a
-// failed read, write or close, and kBreakStatus once a break is acted on.
+// failed read, write or close (linefile/io_failure.h names those with a
+// meaning of their own), kBreakStatus once a break is acted on, and
+// kOutOfMemoryStatus, the old runtime's heap overflow error, when memory
+// runs out.
 inline constexpr int kCompleteStatus = 0;
 inline constexpr int kFailureStatus = 1;
+inline constexpr int kOutOfMemoryStatus = 203;
 inline constexpr int kBreakStatus = 255;
 
 // How a run ends: its work complete, with the failure notice (for every

@@ -1,5 +1,6 @@
 #include "linefile/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "linefile/io_failure.h"
@@ -15,23 +16,34 @@ constexpr char kCtrlZ = '\x1a';
 }  // namespace
 
 LineReader::LineReader(InputFile* file, std::size_t buffer_size)
-    : file_(file), buffer_(new char[buffer_size]), capacity_(buffer_size) {}
+    : file_(file),
+      buffer_(new char[std::max<std::size_t>(buffer_size, 1)]),
+      capacity_(std::max<std::size_t>(buffer_size, 1)) {}
 
 bool LineReader::Fill() {
   // The end of the file is final: a terminal or a growing file would
-  // otherwise yield more after it.
-  if (at_file_end_)
+  // otherwise yield more after it. Nothing after a Ctrl-Z is ever read.
+  if (at_file_end_ || data_end_ < end_)
     return false;
-  IoResult result = file_->Read(buffer_.get(), capacity_);
+  if (pos_ == end_) {
+    pos_ = end_ = data_end_ = 0;
+  } else if (end_ == capacity_) {
+    // Keep the unread rest of the buffer, moved to its start.
+    std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
+    end_ -= pos_;
+    data_end_ = end_;
+    pos_ = 0;
+  }
+  const IoResult result = file_->Read(buffer_.get() + end_, capacity_ - end_);
   if (result.code != 0)
-    throw IoFailure{IoOperation::ReadInput, result.code, lines_read_ + 1};
-  pos_ = 0;
-  end_ = result.bytes;
-  // Nothing from the first Ctrl-Z on is ever read, so one search a buffer
-  // finds where the data ends.
-  const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, end_);
+    throw IoFailure{IoOperation::ReadInput, result.code,
+                    lines_read_ + (in_long_line_ ? 0 : 1)};
+  at_file_end_ = result.bytes == 0;
+  const char* fresh = buffer_.get() + end_;
+  end_ += result.bytes;
+  // One search of the new bytes finds where the data ends.
+  const void* ctrl_z = std::memchr(fresh, kCtrlZ, result.bytes);
   data_end_ = ctrl_z ? static_cast<const char*>(ctrl_z) - buffer_.get() : end_;
-  at_file_end_ = end_ == 0;
   return !at_file_end_;
 }
 
@@ -52,34 +64,49 @@ bool LineReader::AtEnd() {
   return pos_ == data_end_;
 }
 
-std::string_view LineReader::ReadLine() {
+// A line ends at its CR, or at the Ctrl-Z, which stays unread.
+bool LineReader::TakeLineEndingInBuffer(LinePiece* piece) {
+  const char* begin = buffer_.get() + pos_;
+  const std::size_t available = data_end_ - pos_;
+  const char* cr = static_cast<const char*>(std::memchr(begin, kCr, available));
+  if (!cr && data_end_ == end_)
+    return false;
+  const std::size_t length = cr ? cr - begin : available;
+  *piece = {std::string_view(begin, length), true};
+  pos_ += length;
+  if (cr) {
+    ++pos_;
+    after_cr_ = true;
+  }
+  in_long_line_ = false;
+  return true;
+}
+
+LinePiece LineReader::ReadLine() {
   SkipLineFeedAfterCr();
-  long_line_.clear();
-  while (pos_ < end_ || Fill()) {
-    const char* begin = buffer_.get() + pos_;
-    const std::size_t available = data_end_ - pos_;
-    const char* cr =
-        static_cast<const char*>(std::memchr(begin, kCr, available));
-    if (!cr && data_end_ == end_) {
-      long_line_.append(begin, available);
+  LinePiece piece;
+  while (!TakeLineEndingInBuffer(&piece)) {
+    // The line fills the buffer, or the file ends without a terminator.
+    const bool full = end_ - pos_ == capacity_;
+    if (full || !Fill()) {
+      piece = {std::string_view(buffer_.get() + pos_, end_ - pos_), !full};
+      in_long_line_ = full;
       pos_ = end_;
-      continue;
+      break;
     }
-    // The line ends at its CR, or else at the Ctrl-Z, which stays unread.
-    const std::size_t length = cr ? cr - begin : available;
-    pos_ += length;
-    if (cr) {
-      ++pos_;
-      after_cr_ = true;
-    }
-    ++lines_read_;
-    if (long_line_.empty())  // the whole line lies in the buffer
-      return std::string_view(begin, length);
-    long_line_.append(begin, length);
-    return long_line_;
   }
   ++lines_read_;
-  return long_line_;
+  return piece;
+}
+
+LinePiece LineReader::ReadMore() {
+  LinePiece piece;
+  if ((pos_ < end_ || Fill()) && TakeLineEndingInBuffer(&piece))
+    return piece;
+  piece = {std::string_view(buffer_.get() + pos_, end_ - pos_), at_file_end_};
+  in_long_line_ = !piece.last;
+  pos_ = end_;
+  return piece;
 }
 
 void LineReader::Close() {

@@ -21,8 +21,15 @@ using Lines = std::vector<std::string>;
 Lines ReadAll(InputFile* file, std::size_t buffer_size) {
   LineReader reader(file, buffer_size);
   Lines lines;
-  while (!reader.AtEnd())
-    lines.emplace_back(reader.ReadLine());
+  while (!reader.AtEnd()) {
+    LinePiece piece = reader.ReadLine();
+    std::string line(piece.bytes);
+    while (!piece.last) {
+      piece = reader.ReadMore();
+      line += piece.bytes;
+    }
+    lines.push_back(line);
+  }
   return lines;
 }
 
@@ -87,6 +94,36 @@ TEST(LineReaderTest, KeepsLongLinesWhole) {
   EXPECT_EQ(ReadAll(&file, 1024), (Lines{long_line, lf_only, "next"}));
 }
 
+// A line too long for the buffer comes in pieces that never exceed it, the
+// first filling it whole, so that memory stays the same for any length;
+// lines that fit come whole, wherever they lie in the input.
+TEST(LineReaderTest, HandsOnLongLinesInPiecesNoLargerThanTheBuffer) {
+  constexpr std::size_t kBuffer = 64;
+  const std::string long_line = std::string(1000, 'w') + "\n" + "end";
+  FakeInputFile file(
+      "short\r\n" + long_line + "\r\n" + std::string(kBuffer - 1, 's') + "\r",
+      7);
+  LineReader reader(&file, kBuffer);
+  ASSERT_FALSE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine().bytes, "short");
+  LinePiece piece = reader.ReadLine();
+  EXPECT_FALSE(piece.last);
+  EXPECT_EQ(piece.bytes, long_line.substr(0, kBuffer));
+  std::string rest;
+  while (!piece.last) {
+    piece = reader.ReadMore();
+    EXPECT_LE(piece.bytes.size(), kBuffer);
+    rest += piece.bytes;
+  }
+  EXPECT_EQ(rest, long_line.substr(kBuffer));
+  ASSERT_FALSE(reader.AtEnd());
+  piece = reader.ReadLine();
+  EXPECT_TRUE(piece.last);
+  EXPECT_EQ(piece.bytes, std::string(kBuffer - 1, 's'));
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.lines_read(), 3u);
+}
+
 // Reads that come as the chunks given, an empty one meaning the end of the
 // file, as a terminal gives them for each Ctrl-D.
 class ChunkedInput : public InputFile {
@@ -135,7 +172,7 @@ TEST(LineReaderTest, ReportsReadFailureWithItsCode) {
     Lines passed_on;
     try {
       while (!reader.AtEnd())
-        passed_on.emplace_back(reader.ReadLine());
+        passed_on.emplace_back(reader.ReadLine().bytes);
       FAIL() << "read " << nth << " should have failed";
     } catch (const IoFailure& failure) {
       EXPECT_EQ(failure.operation, IoOperation::ReadInput);

@@ -38,6 +38,10 @@ class LineWriter {
 
   void WriteLine(std::string_view line);
 
+  // A line in pieces: its bytes as they come, then its end (CR LF).
+  void WritePiece(std::string_view bytes) { Put(bytes); }
+  void EndLine() { Put("\r\n"); }
+
   // Writes out every complete unit held back, keeping the partial one.
   // Called before the run waits for more input.
   void WriteOutCompleteUnits();

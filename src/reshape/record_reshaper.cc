@@ -4,6 +4,7 @@
 
 #include "reshape/line_class.h"
 #include "reshape/narrow_join.h"
+#include "reshape/record_layout.h"
 #include "reshape/wide_split.h"
 
 namespace vunda {
@@ -35,6 +36,29 @@ ReleasedLines RecordReshaper::Feed(std::string_view line) {
       break;
   }
   return released;
+}
+
+LongLineStart RecordReshaper::StartLongLine(std::string_view head) {
+  LongLineStart start;
+  long_line_is_wide_ = ClassifyLine(head) == LineClass::Wide;
+  if (!long_line_is_wide_) {
+    start.opening = {head, {}};
+    return start;
+  }
+  if (auto pending = ReleasePending())
+    start.before.Add(*pending);
+  // Split without the tail: the upper line's fixed columns, and the whole
+  // lower line, which never takes anything past them.
+  SplitWide(head.substr(0, kTailFirst - 1), arrangement_, &first_, &second_);
+  start.opening = {first_, ColumnsFrom(head, kTailFirst)};
+  return start;
+}
+
+std::optional<std::string_view> RecordReshaper::EndLongLine() {
+  if (!long_line_is_wide_)
+    return std::nullopt;
+  long_line_is_wide_ = false;
+  return std::string_view(second_);
 }
 
 std::optional<std::string_view> RecordReshaper::Finish() {

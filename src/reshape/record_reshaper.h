@@ -25,6 +25,14 @@ class ReleasedLines {
   std::size_t count_ = 0;
 };
 
+// How a line too long to be held whole begins in the output: the lines to
+// write before it, then its own opening bytes, after which the rest of the
+// line follows unchanged.
+struct LongLineStart {
+  ReleasedLines before;
+  std::array<std::string_view, 2> opening;
+};
+
 // Turns a listing's lines, fed in file order, into the output lines: every
 // wide record line is split into its narrow pair, every narrow pair that
 // pairs is joined into one wide line, and every other line passes unchanged.
@@ -42,6 +50,16 @@ class RecordReshaper {
   // Called once after the last line: releases the pending line, if any.
   std::optional<std::string_view> Finish();
 
+  // Takes a line too long to be held whole by its first bytes, `head`:
+  // more than a record's fixed columns, so that it is a wide line (Q or R)
+  // or else an ordinary one. A wide line's tail, or an ordinary line's
+  // rest, follows its opening unchanged, so only the head is needed.
+  LongLineStart StartLongLine(std::string_view head);
+
+  // Ends the long line: returns the lower line of a wide line's split, to
+  // be written after it; nothing for an ordinary line.
+  std::optional<std::string_view> EndLongLine();
+
  private:
   // Makes `line` the pending line and returns the one it displaces, if any.
   std::optional<std::string_view> HoldBack(std::string_view line);
@@ -54,6 +72,7 @@ class RecordReshaper {
   std::string displaced_;
   std::string first_;
   std::string second_;
+  bool long_line_is_wide_ = false;
 };
 
 }  // namespace vunda
