@@ -132,6 +132,43 @@ void CheckSameOutput(const std::string& vunda, const std::string& awk,
   }
 }
 
+// Writes `megabytes` of `line_start` and then `filler` repeated, without
+// ever holding the file in memory.
+void WriteLongFile(const std::string& path, const std::string& line_start,
+                   const std::string& filler, int megabytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << line_start;
+  std::string block;
+  while (block.size() < (1u << 20))
+    block += filler;
+  block.resize(1u << 20);
+  for (int i = 0; i < megabytes; ++i)
+    out << block;
+}
+
+// Memory must not grow with the input: a single wide line and a file of
+// LF-ended lines (one line to the listing format) of 300 MB each.
+void MeasureLongLines(const std::string& vunda, const std::string& dir,
+                      long empty_peak) {
+  const std::string path = dir + "/long.lst";
+  const struct {
+    const char* name;
+    const char* start;
+    const char* filler;
+  } files[] = {{"one wide line", "QKEY-000000001", "field and tail bytes "},
+               {"LF-ended lines", "", "a line ended by LF alone\n"}};
+  for (const auto& file : files) {
+    WriteLongFile(path, file.start, file.filler, 300);
+    const Sample sample = Measure({vunda, path, dir + "/long.out"}, "/dev/null");
+    std::printf("300 MB, %-15s peak RSS %ld KiB (%+ld KiB over an empty "
+                "input), %.2f s\n",
+                file.name, sample.peak_kib, sample.peak_kib - empty_peak,
+                sample.wall);
+  }
+  std::filesystem::remove(path);
+  std::filesystem::remove(dir + "/long.out");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,6 +195,7 @@ int main(int argc, char** argv) {
         Measure({vunda, dir + "/empty.lst", out}, "/dev/null").peak_kib);
   std::printf("machine: %u cores; vunda on an empty input: peak RSS %ld KiB\n",
               std::thread::hardware_concurrency(), empty_peak);
+  MeasureLongLines(vunda, dir, empty_peak);
 
   for (int megabytes : sizes) {
     std::ofstream(input, std::ios::binary)
