@@ -159,11 +159,12 @@ void MeasureLongLines(const std::string& vunda, const std::string& dir,
                {"LF-ended lines", "", "a line ended by LF alone\n"}};
   for (const auto& file : files) {
     WriteLongFile(path, file.start, file.filler, 300);
-    const Sample sample = Measure({vunda, path, dir + "/long.out"}, "/dev/null");
-    std::printf("300 MB, %-15s peak RSS %ld KiB (%+ld KiB over an empty "
-                "input), %.2f s\n",
-                file.name, sample.peak_kib, sample.peak_kib - empty_peak,
-                sample.wall);
+    const Sample sample =
+        Measure({vunda, path, dir + "/long.out"}, "/dev/null");
+    std::printf(
+        "300 MB, %-15s peak RSS %ld KiB (%+ld KiB over an empty "
+        "input), %.2f s\n",
+        file.name, sample.peak_kib, sample.peak_kib - empty_peak, sample.wall);
   }
   std::filesystem::remove(path);
   std::filesystem::remove(dir + "/long.out");

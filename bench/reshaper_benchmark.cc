@@ -1,11 +1,13 @@
 // The conversion's own cost, without the write unit: RecordReshaper::Feed
-// over a generated listing already cut into lines in memory. Also counts
+// over a generated listing already cut into lines in memory, with the copy
+// of what it releases into an output buffer. Also counts
 // heap allocations in the steady state, which should be none.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -51,13 +53,23 @@ void BM_Feed(benchmark::State& state) {
   for (std::string_view line : lines)  // grow the buffers once
     reshaper.Feed(line);
   const long allocations_before = g_allocations.load();
-  std::size_t released_bytes = 0;
+  // What Feed releases are views; copying them out, as the writer does,
+  // counts as part of the conversion.
+  std::vector<char> out(1 << 16);
   for (auto _ : state) {
+    std::size_t used = 0;
     for (std::string_view line : lines) {
-      for (std::string_view out : reshaper.Feed(line))
-        released_bytes += out.size();
+      for (const vunda::OutputLine& released : reshaper.Feed(line)) {
+        if (used + released.length() > out.size())
+          used = 0;
+        for (std::string_view piece : released) {
+          std::memcpy(out.data() + used, piece.data(), piece.size());
+          used += piece.size();
+        }
+      }
     }
-    benchmark::DoNotOptimize(released_bytes);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * listing.size());
   state.counters["allocations_per_line"] =

@@ -73,8 +73,8 @@ RunEnd ReferenceConvert(SplitArrangement arrangement, InputFile* input,
   try {
     while (!reader.AtEnd()) {
       const std::string_view line = reader.ReadLine().bytes;
-      for (std::string_view released : reshaper.Feed(line))
-        writer.WriteLine(released, reader.lines_read());
+      for (const OutputLine& released : reshaper.Feed(line))
+        writer.WriteLine(released.ToString(), reader.lines_read());
     }
     if (auto last = reshaper.Finish())
       writer.WriteLine(*last, reader.lines_read());

@@ -40,8 +40,8 @@ class InputAfterOutput : public InputFile {
 void ConvertLongLine(std::string_view head, LineReader* reader,
                      RecordReshaper* reshaper, LineWriter* writer) {
   const LongLineStart start = reshaper->StartLongLine(head);
-  for (std::string_view released : start.before)
-    writer->WriteLine(released);
+  for (const OutputLine& released : start.before)
+    writer->WriteLine(released.pieces());
   for (std::string_view piece : start.opening)
     writer->WritePiece(piece);
   LinePiece piece;
@@ -71,8 +71,8 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
         ConvertLongLine(line.bytes, &reader, &reshaper, &writer);
         continue;
       }
-      for (std::string_view released : reshaper.Feed(line.bytes))
-        writer.WriteLine(released);
+      for (const OutputLine& released : reshaper.Feed(line.bytes))
+        writer.WriteLine(released.pieces());
     }
     if (auto last = reshaper.Finish())
       writer.WriteLine(*last);

@@ -7,6 +7,27 @@
 
 namespace vunda {
 
+namespace {
+
+// Copies `size` bytes. The pieces of a record line are mostly 14 or 28
+// bytes long; two overlapping fixed-size copies move those without a call.
+inline void CopyPiece(char* to, const char* from, std::size_t size) {
+  if (size > 32) {
+    std::memcpy(to, from, size);
+  } else if (size >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else {
+    for (std::size_t i = 0; i < size; ++i)
+      to[i] = from[i];
+  }
+}
+
+}  // namespace
+
 LineWriter::LineWriter(OutputFile* file, std::size_t batch_units)
     : file_(file),
       capacity_(std::max<std::size_t>(batch_units, 1) * kWriteUnit),
@@ -26,6 +47,29 @@ void LineWriter::WriteLine(std::string_view line) {
   }
   Put(line);
   Put("\r\n");
+}
+
+void LineWriter::WriteLine(std::span<const std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces)
+    size += piece.size();
+  if (used_ + size + 2 >= capacity_) {
+    for (std::string_view piece : pieces)
+      Put(piece);
+    Put("\r\n");
+    return;
+  }
+  // Locals, since stores through a char pointer could change any member.
+  char* out = buffer_.get() + used_;
+  for (std::string_view piece : pieces) {
+    CopyPiece(out, piece.data(), piece.size());
+    out += piece.size();
+  }
+  out[0] = '\r';
+  out[1] = '\n';
+  const std::size_t before = used_;
+  used_ += size + 2;
+  NoteCompletedUnits(before);
 }
 
 void LineWriter::WriteOutCompleteUnits() {

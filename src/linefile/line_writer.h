@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "linefile/file_port.h"
@@ -37,6 +38,9 @@ class LineWriter {
   void SetInputLine(std::uint64_t line) { input_line_ = line; }
 
   void WriteLine(std::string_view line);
+
+  // Writes the line made of `pieces` end to end.
+  void WriteLine(std::span<const std::string_view> pieces);
 
   // A line in pieces: its bytes as they come, then its end (CR LF).
   void WritePiece(std::string_view bytes) { Put(bytes); }

@@ -1,8 +1,9 @@
 #ifndef VUNDA_RESHAPE_NARROW_JOIN_H_
 #define VUNDA_RESHAPE_NARROW_JOIN_H_
 
-#include <string>
 #include <string_view>
+
+#include "reshape/output_line.h"
 
 namespace vunda {
 
@@ -16,12 +17,13 @@ bool NarrowLinesPair(std::string_view pending, std::string_view current);
 // upper-case lines the upper line.
 bool CurrentIsUpper(std::string_view pending, std::string_view current);
 
-// Joins a narrow pair into one wide line: the upper line's letter, key and
-// fields alternate with the lower line's fields, then the upper line's tail.
-// The lower line's letter, key and columns past 56 are dropped. `wide` is
-// overwritten, reusing its storage.
+// Joins a narrow pair into one wide line, as views into both added to the
+// empty `wide`: the upper
+// line's letter, key and fields alternate with the lower line's fields,
+// then the upper line's tail. The lower line's letter, key and columns
+// past 56 are dropped.
 void JoinNarrow(std::string_view upper, std::string_view lower,
-                std::string* wide);
+                OutputLine* wide);
 
 }  // namespace vunda
 

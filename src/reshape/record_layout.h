@@ -1,10 +1,7 @@
 #ifndef VUNDA_RESHAPE_RECORD_LAYOUT_H_
 #define VUNDA_RESHAPE_RECORD_LAYOUT_H_
 
-#include <array>
 #include <cstddef>
-#include <cstring>
-#include <string>
 #include <string_view>
 
 namespace vunda {
@@ -44,38 +41,6 @@ inline std::string_view ColumnsFrom(std::string_view line, std::size_t first) {
   if (line.size() < first)
     return {};
   return line.substr(first - 1);
-}
-
-// Copies `size` bytes. The pieces of a record line are mostly 14 or 28
-// bytes long; two overlapping fixed-size copies move those without a call.
-inline void CopyPiece(char* to, const char* from, std::size_t size) {
-  if (size > 32) {
-    std::memcpy(to, from, size);
-  } else if (size >= 16) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + size - 16, from + size - 16, 16);
-  } else if (size >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else {
-    for (std::size_t i = 0; i < size; ++i)
-      to[i] = from[i];
-  }
-}
-
-// Overwrites `*out` with `pieces` end to end, reusing its storage.
-template <std::size_t N>
-void Concatenate(const std::array<std::string_view, N>& pieces,
-                 std::string* out) {
-  std::size_t total = 0;
-  for (std::string_view piece : pieces)
-    total += piece.size();
-  out->resize(total);
-  char* next = out->data();
-  for (std::string_view piece : pieces) {
-    CopyPiece(next, piece.data(), piece.size());
-    next += piece.size();
-  }
 }
 
 }  // namespace vunda

@@ -9,56 +9,60 @@
 
 namespace vunda {
 
-ReleasedLines RecordReshaper::Feed(std::string_view line) {
-  ReleasedLines released;
+const ReleasedLines& RecordReshaper::Feed(std::string_view line) {
+  released_.Clear();
   switch (ClassifyLine(line)) {
-    case LineClass::Wide:
+    case LineClass::Wide: {
       if (auto pending = ReleasePending())
-        released.Add(*pending);
-      SplitWide(line, arrangement_, &first_, &second_);
-      released.Add(first_);
-      released.Add(second_);
+        released_.Add(*pending);
+      OutputLine& upper = released_.Next();
+      OutputLine& lower = released_.Next();
+      SplitWide(line, arrangement_, &upper, &lower);
       break;
+    }
     case LineClass::Narrow:
       if (has_pending_ && NarrowLinesPair(pending_, line)) {
         if (CurrentIsUpper(pending_, line))
-          JoinNarrow(line, pending_, &first_);
+          JoinNarrow(line, pending_, &released_.Next());
         else
-          JoinNarrow(pending_, line, &first_);
+          JoinNarrow(pending_, line, &released_.Next());
         has_pending_ = false;
-        released.Add(first_);
       } else if (auto displaced = HoldBack(line)) {
-        released.Add(*displaced);
+        released_.Add(*displaced);
       }
       break;
     case LineClass::Ordinary:
-      released.Add(line);
+      released_.Add(line);
       break;
   }
-  return released;
+  return released_;
 }
 
 LongLineStart RecordReshaper::StartLongLine(std::string_view head) {
-  LongLineStart start;
+  released_.Clear();
+  long_opening_.Clear();
   long_line_is_wide_ = ClassifyLine(head) == LineClass::Wide;
   if (!long_line_is_wide_) {
-    start.opening = {head, {}};
-    return start;
+    long_opening_.Add(head);
+    return {released_, long_opening_};
   }
   if (auto pending = ReleasePending())
-    start.before.Add(*pending);
-  // Split without the tail: the upper line's fixed columns, and the whole
-  // lower line, which never takes anything past them.
-  SplitWide(head.substr(0, kTailFirst - 1), arrangement_, &first_, &second_);
-  start.opening = {first_, ColumnsFrom(head, kTailFirst)};
-  return start;
+    released_.Add(*pending);
+  // The lower line takes nothing past the fixed columns, which the head
+  // holds; it is kept, since it is written after the head has gone.
+  long_lower_pieces_.Clear();
+  SplitWide(head, arrangement_, &long_opening_, &long_lower_pieces_);
+  long_lower_.clear();
+  for (std::string_view piece : long_lower_pieces_)
+    long_lower_ += piece;
+  return {released_, long_opening_};
 }
 
 std::optional<std::string_view> RecordReshaper::EndLongLine() {
   if (!long_line_is_wide_)
     return std::nullopt;
   long_line_is_wide_ = false;
-  return std::string_view(second_);
+  return std::string_view(long_lower_);
 }
 
 std::optional<std::string_view> RecordReshaper::Finish() {

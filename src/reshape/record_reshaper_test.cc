@@ -29,8 +29,8 @@ Lines Reshape(SplitArrangement arrangement, const Lines& input) {
   RecordReshaper reshaper(arrangement);
   Lines output;
   for (const std::string& line : input) {
-    for (std::string_view released : reshaper.Feed(line))
-      output.emplace_back(released);
+    for (const OutputLine& released : reshaper.Feed(line))
+      output.push_back(released.ToString());
   }
   if (auto last = reshaper.Finish())
     output.emplace_back(*last);

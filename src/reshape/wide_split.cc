@@ -5,23 +5,33 @@
 
 namespace vunda {
 
+namespace {
+
+// The lower line's letter, where a view of it can outlive any line.
+std::string_view LowerLetterOf(char letter) {
+  static constexpr char kLetters[] = {'q', 'r'};
+  return std::string_view(
+      LowerLetter(letter) == 'q' ? &kLetters[0] : &kLetters[1], 1);
+}
+
+}  // namespace
+
 void SplitWide(std::string_view wide, SplitArrangement arrangement,
-               std::string* upper, std::string* lower) {
-  const char lower_letter = LowerLetter(wide.front());
-  const std::string_view letter(&lower_letter, 1);
-  const std::string_view tail = ColumnsFrom(wide, kTailFirst);
-  const std::string_view key = Columns(wide, kKey);
+               OutputLine* upper, OutputLine* lower) {
+  lower->Add(LowerLetterOf(wide.front()));
+  lower->Add(Columns(wide, kKey));
   if (arrangement == SplitArrangement::Interleaved) {
-    Concatenate<4>({Columns(wide, kLetterKeyField1), Columns(wide, kField3),
-                    Columns(wide, kField5), tail},
-                   upper);
-    Concatenate<5>({letter, key, Columns(wide, kField2), Columns(wide, kField4),
-                    Columns(wide, kField6)},
-                   lower);
+    upper->Add(Columns(wide, kLetterKeyField1));
+    upper->Add(Columns(wide, kField3));
+    upper->Add(Columns(wide, kField5));
+    lower->Add(Columns(wide, kField2));
+    lower->Add(Columns(wide, kField4));
+    lower->Add(Columns(wide, kField6));
   } else {
-    Concatenate<2>({Columns(wide, kLetterKeyFields123), tail}, upper);
-    Concatenate<3>({letter, key, Columns(wide, kFields456)}, lower);
+    upper->Add(Columns(wide, kLetterKeyFields123));
+    lower->Add(Columns(wide, kFields456));
   }
+  upper->Add(ColumnsFrom(wide, kTailFirst));
 }
 
 }  // namespace vunda

@@ -1,0 +1,50 @@
+#ifndef VUNDA_RESHAPE_OUTPUT_LINE_H_
+#define VUNDA_RESHAPE_OUTPUT_LINE_H_
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vunda {
+
+// A line the reshaper releases, as the pieces that make it up end to end:
+// views into the lines it was made from, so that nothing is copied until
+// the line is written. A joined line has the most pieces.
+class OutputLine {
+ public:
+  static constexpr std::size_t kMaxPieces = 7;
+
+  void Clear() { count_ = 0; }
+  void Add(std::string_view piece) { pieces_[count_++] = piece; }
+
+  const std::string_view* begin() const { return pieces_.data(); }
+  const std::string_view* end() const { return pieces_.data() + count_; }
+  std::span<const std::string_view> pieces() const {
+    return {pieces_.data(), count_};
+  }
+
+  // The line's length in bytes.
+  std::size_t length() const {
+    std::size_t total = 0;
+    for (std::string_view piece : *this)
+      total += piece.size();
+    return total;
+  }
+
+  std::string ToString() const {
+    std::string line;
+    for (std::string_view piece : *this)
+      line += piece;
+    return line;
+  }
+
+ private:
+  std::array<std::string_view, kMaxPieces> pieces_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace vunda
+
+#endif  // VUNDA_RESHAPE_OUTPUT_LINE_H_
