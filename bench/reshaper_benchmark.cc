@@ -1,19 +1,19 @@
 // The conversion's own cost, without the write unit: RecordReshaper::Feed
-// over a generated listing already cut into lines in memory, with the copy
-// of what it releases into an output buffer. Also counts
+// over a generated listing already cut into lines in memory, with the line
+// writer's copy of what it releases (but no system call). Also counts
 // heap allocations in the steady state, which should be none.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench/listing_generator.h"
+#include "linefile/line_writer.h"
 #include "reshape/record_reshaper.h"
 
 namespace {
@@ -43,6 +43,16 @@ std::vector<std::string_view> CutLines(const std::string& listing) {
   return lines;
 }
 
+// Takes every write and keeps nothing.
+class DiscardingOutput : public vunda::OutputFile {
+ public:
+  vunda::IoResult Write(const char* data, std::size_t size) override {
+    benchmark::DoNotOptimize(data);
+    return {size, 0};
+  }
+  int Close() override { return 0; }
+};
+
 void BM_Feed(benchmark::State& state) {
   const vunda::SplitArrangement arrangement =
       state.range(0) ? vunda::SplitArrangement::Block
@@ -52,23 +62,16 @@ void BM_Feed(benchmark::State& state) {
   vunda::RecordReshaper reshaper(arrangement);
   for (std::string_view line : lines)  // grow the buffers once
     reshaper.Feed(line);
+  // What Feed releases are views; the writer's copy of them into its
+  // buffer counts as part of the conversion, its system calls do not.
+  DiscardingOutput discard;
+  vunda::LineWriter writer(&discard);
   const long allocations_before = g_allocations.load();
-  // What Feed releases are views; copying them out, as the writer does,
-  // counts as part of the conversion.
-  std::vector<char> out(1 << 16);
   for (auto _ : state) {
-    std::size_t used = 0;
     for (std::string_view line : lines) {
-      for (const vunda::OutputLine& released : reshaper.Feed(line)) {
-        if (used + released.length() > out.size())
-          used = 0;
-        for (std::string_view piece : released) {
-          std::memcpy(out.data() + used, piece.data(), piece.size());
-          used += piece.size();
-        }
-      }
+      for (const vunda::OutputLine& released : reshaper.Feed(line))
+        writer.WriteLine(released.pieces());
     }
-    benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * listing.size());
