@@ -1,5 +1,6 @@
 #include "driver/run_end.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/console.h"
@@ -7,6 +8,8 @@
 namespace vunda {
 
 namespace {
+
+constexpr int kLargestReportedCode = 999;
 
 // The notice's bytes, CR LF included, are what users' scripts and eyes
 // have always seen; they never change.
@@ -47,9 +50,12 @@ int ReportStop(Console* console, std::FILE* standard_output,
 }  // namespace
 
 std::string IoStopReport(const IoFailure& stop) {
+  // The report's code has three digits; a platform error number above
+  // 999 (Windows has them) shows as 999, and the exit status keeps it.
   char report[64];
   std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n",
-                stop.code, static_cast<unsigned>(stop.operation),
+                std::min(stop.code, kLargestReportedCode),
+                static_cast<unsigned>(stop.operation),
                 static_cast<unsigned>(stop.line & 0xffff));
   return report;
 }

@@ -18,6 +18,8 @@ TEST(IoStopReportTest, FormatsCodeOperationAndLine) {
        "Runtime error 009 at 0003:2345.\r\n"},
       {{IoOperation::CloseOutput, 162, 0},
        "Runtime error 162 at 0004:0000.\r\n"},
+      {{IoOperation::WriteOutput, 1784, 3},
+       "Runtime error 999 at 0002:0003.\r\n"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(IoStopReport(c.stop), c.report);

@@ -8,10 +8,15 @@ namespace vunda {
 
 namespace {
 
-constexpr std::uint32_t kWriteProtect = 19;    // ERROR_WRITE_PROTECT
-constexpr std::uint32_t kGenFailure = 31;      // ERROR_GEN_FAILURE
-constexpr std::uint32_t kHandleDiskFull = 39;  // ERROR_HANDLE_DISK_FULL
-constexpr std::uint32_t kDiskFull = 112;       // ERROR_DISK_FULL
+constexpr std::uint32_t kWriteProtect = 19;          // ERROR_WRITE_PROTECT
+constexpr std::uint32_t kGenFailure = 31;            // ERROR_GEN_FAILURE
+constexpr std::uint32_t kHandleDiskFull = 39;        // ERROR_HANDLE_DISK_FULL
+constexpr std::uint32_t kDiskFull = 112;             // ERROR_DISK_FULL
+constexpr std::uint32_t kFileTooLarge = 223;         // ERROR_FILE_TOO_LARGE
+constexpr std::uint32_t kNoMediaInDrive = 1112;      // ERROR_NO_MEDIA_IN_DRIVE
+constexpr std::uint32_t kIoDevice = 1117;            // ERROR_IO_DEVICE
+constexpr std::uint32_t kDeviceNotConnected = 1167;  // ERROR_DEVICE_NOT_CONNECTED
+constexpr std::uint32_t kQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
 
 }  // namespace
 
@@ -38,9 +43,24 @@ int PosixIoStopCode(int error_number) {
   }
 }
 
+// The same meanings as on POSIX: a quota or a file-size limit is a full
+// disk as EDQUOT and EFBIG are, a missing medium or device is not ready as
+// ENOMEDIUM and ENXIO are, and an I/O device error is a general failure.
 int WindowsIoStopCode(std::uint32_t error) {
-  if (error == kHandleDiskFull || error == kDiskFull)
-    return kDiskFullCode;
+  switch (error) {
+    case kHandleDiskFull:
+    case kDiskFull:
+    case kFileTooLarge:
+    case kQuotaExceeded:
+      return kDiskFullCode;
+    case kNoMediaInDrive:
+    case kDeviceNotConnected:
+      return kNotReadyCode;
+    case kIoDevice:
+      return kGeneralFailureCode;
+    default:
+      break;
+  }
   if (error >= kWriteProtect && error <= kGenFailure)
     return static_cast<int>(kWriteProtectedCode + error - kWriteProtect);
   return static_cast<int>(error);
