@@ -68,6 +68,28 @@ check "input named again as output" test "$(status_of same.lst .\\same.lst)" = 0
 check "input named again: converted in place" \
   cmp -s same.lst native_in_place.lst
 
+cp "$sample" CaSe.lst
+check "input named again in other letter case" \
+  test "$(status_of CaSe.lst case.LST)" = 0
+check "other letter case: converted in place" cmp -s CaSe.lst native_in_place.lst
+
+attributes_of() { "$wine" cmd /c attrib "$1" 2>/dev/null | cut -c1-10; }
+cp "$sample" hidden_out.lst
+"$wine" cmd /c attrib +h hidden_out.lst >/dev/null 2>&1
+check "hidden existing output" test "$(status_of named.lst hidden_out.lst)" = 0
+check "hidden existing output: emptied and rewritten" \
+  cmp -s hidden_out.lst native_in_place.lst
+for attribute in R H; do
+  cp "$sample" "attribute_$attribute.lst"
+  "$wine" cmd /c attrib "+$attribute" "attribute_$attribute.lst" >/dev/null 2>&1
+  check "input with attribute $attribute: converted in place" \
+    test "$(status_of "attribute_$attribute.lst")" = 0
+  check "input with attribute $attribute: converted" \
+    cmp -s "attribute_$attribute.lst" native_in_place.lst
+  check "input with attribute $attribute: keeps it" \
+    grep -q "$attribute" <<<"$(attributes_of "attribute_$attribute.lst")"
+done
+
 cp "$sample" vunda.tmp
 check "vunda.tmp as input: status 1" test "$(status_of vunda.tmp)" = 1
 check "vunda.tmp as input: unchanged" cmp -s vunda.tmp "$sample"

@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "platform/file_attributes.h"
 #include "platform/file_system.h"
 #include "platform/io_stop_code.h"
 
@@ -34,15 +35,23 @@ std::wstring WideName(const std::string& name) {
   return wide;
 }
 
-// Facts of the open file `handle`; a pipe or device is not regular.
+// The attributes of the open file `handle` and, where it has a reparse
+// point, the point's tag.
+bool AttributesOf(HANDLE handle, FILE_ATTRIBUTE_TAG_INFO* info) {
+  return GetFileType(handle) == FILE_TYPE_DISK &&
+         GetFileInformationByHandleEx(handle, FileAttributeTagInfo, info,
+                                      sizeof *info);
+}
+
+// Facts of the open file `handle`; a pipe or device is not regular, and
+// nor is a link (a reparse point other than a link is a regular file).
 FileFacts FactsOf(HANDLE handle) {
   FileFacts facts;
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(handle) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(handle, &info))
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!AttributesOf(handle, &tag) || !GetFileInformationByHandle(handle, &info))
     return facts;
-  facts.regular = !(info.dwFileAttributes &
-                    (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  facts.regular = IsRegularWindowsFile(tag.FileAttributes, tag.ReparseTag);
   facts.device = info.dwVolumeSerialNumber;
   facts.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   facts.mode = info.dwFileAttributes;
@@ -144,10 +153,7 @@ std::optional<FileFacts> LookUpPath(const std::string& path, Links links) {
 // a link, or a name with other hard links, belongs to someone else.
 bool IsOwnPlainFile(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
-  return GetFileType(handle) == FILE_TYPE_DISK &&
-         GetFileInformationByHandle(handle, &info) &&
-         !(info.dwFileAttributes &
-           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+  return FactsOf(handle).regular && GetFileInformationByHandle(handle, &info) &&
          info.nNumberOfLinks == 1;
 }
 
@@ -172,6 +178,13 @@ bool LockExclusive(HANDLE handle) {
   return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &far_byte);
 }
 
+bool SetAttributes(HANDLE handle, DWORD attributes) {
+  FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+  basic.FileAttributes = attributes;
+  return SetFileInformationByHandle(handle, FileBasicInfo, &basic,
+                                    sizeof basic);
+}
+
 // Gives up after this many rounds of the name changing under our hands.
 constexpr int kMaxAttempts = 100;
 
@@ -183,12 +196,28 @@ class WindowsTempFile : public TempFile {
 
   OutputFile* Output() override { return &output_; }
 
-  // The file system keeps no owner-only permission bits to carry over
-  // here; the file takes its target's place with a write-through rename.
-  bool MoveInto(const std::string& target, const FileFacts&) override {
-    return NameLeadsTo(name_, handle_) &&
-           MoveFileExW(name_.c_str(), WideName(target).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  // The input's attributes come along, and the file takes its target's
+  // place with a write-through rename. A read-only target cannot be
+  // replaced, so it loses that attribute just before, and gets it back if
+  // the move fails.
+  bool MoveInto(const std::string& target, const FileFacts& original) override {
+    const std::wstring wide_target = WideName(target);
+    if (!NameLeadsTo(name_, handle_) ||
+        !SetAttributes(handle_, CarriedWindowsAttributes(original.mode)))
+      return false;
+    const DWORD target_attributes = GetFileAttributesW(wide_target.c_str());
+    const bool unlocked =
+        target_attributes != INVALID_FILE_ATTRIBUTES &&
+        (target_attributes & FILE_ATTRIBUTE_READONLY) &&
+        SetFileAttributesW(wide_target.c_str(),
+                           target_attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileExW(name_.c_str(), wide_target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    if (unlocked)
+      SetFileAttributesW(wide_target.c_str(), target_attributes);
+    SetAttributes(handle_, FILE_ATTRIBUTE_NORMAL);
+    return false;
   }
 
  private:

@@ -1,0 +1,25 @@
+#ifndef VUNDA_PLATFORM_FILE_ATTRIBUTES_H_
+#define VUNDA_PLATFORM_FILE_ATTRIBUTES_H_
+
+// What a Windows file's attributes mean to a run, as pure functions, so
+// that they are tested natively.
+
+#include <cstdint>
+
+namespace vunda {
+
+// True for a file that is neither a directory nor a link, given its file
+// attributes and, for one with a reparse point, the point's tag. Only
+// symbolic links and mount points (junctions) lead elsewhere; a
+// deduplicated file, a cloud placeholder or any other reparse point is the
+// file itself, which a run reads, replaces and compares like any other.
+bool IsRegularWindowsFile(std::uint32_t attributes, std::uint32_t reparse_tag);
+
+// The attributes that the converted file takes over from the input it
+// replaces: read-only, hidden, system and archive, as Linux carries over
+// the mode; FILE_ATTRIBUTE_NORMAL when it has none of them.
+std::uint32_t CarriedWindowsAttributes(std::uint32_t input_attributes);
+
+}  // namespace vunda
+
+#endif  // VUNDA_PLATFORM_FILE_ATTRIBUTES_H_
