@@ -1,20 +1,45 @@
 #!/usr/bin/env bash
 # Cross-compiles the single static vunda.exe for 64-bit Windows with
-# MinGW-w64 into build-windows/, then, where Wine is installed, runs it
-# over the end-to-end file cases (tests/wine_runs.sh).
+# MinGW-w64 into build-windows/, packages it for Windows users as a zip
+# (vunda.exe, the README and the manual page as plain text), then, where
+# Wine is installed, unpacks the zip and runs the vunda.exe from it over
+# the end-to-end file cases (tests/wine_runs.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-cmake -S "$root" -B "$root/build-windows" -DCMAKE_BUILD_TYPE=Release \
+build=$root/build-windows
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DVUNDA_TESTS=OFF -DVUNDA_WERROR=ON >/dev/null
-cmake --build "$root/build-windows" -j "$jobs" >/dev/null
-echo "built $root/build-windows/vunda.exe"
+cmake --build "$build" -j "$jobs" >/dev/null
+echo "built $build/vunda.exe"
+
+version=$(sed -n 's/^project(vunda VERSION \([0-9.]*\).*/\1/p' \
+  "$root/CMakeLists.txt")
+package=$build/vunda-$version-windows-x86_64.zip
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/stage" "$work/unpacked"
+cp "$build/vunda.exe" "$work/stage/"
+# Text files with the line ends Windows editors expect.
+sed 's/$/\r/' "$root/README.md" >"$work/stage/README.txt"
+groff -man -Tascii -P-c -P-b -P-o -P-u "$root/doc/vunda.1" |
+  sed 's/$/\r/' >"$work/stage/vunda.txt"
+rm -f "$package"
+(cd "$work/stage" && cmake -E tar cf "$package" --format=zip \
+  vunda.exe README.txt vunda.txt)
+echo "packaged $package"
+(cd "$work/unpacked" && cmake -E tar xf "$package")
+for file in vunda.exe README.txt vunda.txt; do
+  [ -s "$work/unpacked/$file" ] || { echo "$file missing from $package"; exit 1; }
+done
+grep -q "VUNDA" "$work/unpacked/vunda.txt"
+
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$jobs" --target vunda >/dev/null
 if command -v wine >/dev/null; then
-  "$root/tests/wine_runs.sh" "$root/build-windows/vunda.exe" \
+  "$root/tests/wine_runs.sh" "$work/unpacked/vunda.exe" \
     "$root/build/vunda" "$root/examples/survey.lst"
 else
-  echo "Wine is not installed: vunda.exe built, not run"
+  echo "Wine is not installed: vunda.exe built and packaged, not run"
 fi
