@@ -90,6 +90,18 @@ for attribute in R H; do
     grep -q "$attribute" <<<"$(attributes_of "attribute_$attribute.lst")"
 done
 
+deep=$(printf 'very_long_directory_name_%02d/' $(seq 1 12))
+mkdir -p "$deep"
+cp "$sample" "${deep}long.lst"
+check "path beyond MAX_PATH: in place" \
+  test "$(status_of "${deep//\//\\}long.lst")" = 0
+check "path beyond MAX_PATH: converted" \
+  cmp -s "${deep}long.lst" native_in_place.lst
+check "path beyond MAX_PATH: into a named file" \
+  test "$(status_of named.lst "${deep//\//\\}out.lst")" = 0
+check "path beyond MAX_PATH: named file converted" \
+  cmp -s "${deep}out.lst" native_in_place.lst
+
 cp "$sample" vunda.tmp
 check "vunda.tmp as input: status 1" test "$(status_of vunda.tmp)" = 1
 check "vunda.tmp as input: unchanged" cmp -s vunda.tmp "$sample"

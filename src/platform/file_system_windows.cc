@@ -8,6 +8,7 @@
 #include "platform/file_attributes.h"
 #include "platform/file_system.h"
 #include "platform/io_stop_code.h"
+#include "platform/long_path.h"
 
 namespace vunda {
 
@@ -25,14 +26,23 @@ int CloseOnce(HANDLE* handle) {
   return closed ? 0 : WindowsIoStopCode(GetLastError());
 }
 
-// A UTF-8 name as the UTF-16 the wide file API takes.
+// A UTF-8 name as the UTF-16 the wide file API takes; a name too long for
+// MAX_PATH as the long form of its full path.
 std::wstring WideName(const std::string& name) {
   const int size = MultiByteToWideChar(
       CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
   std::wstring wide(size, L'\0');
   MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()),
                       wide.data(), size);
-  return wide;
+  // Directories are limited to 12 characters less, room for an 8.3 name.
+  if (wide.size() < MAX_PATH - 12)
+    return wide;
+  const DWORD full_size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (full_size == 0)
+    return wide;
+  std::wstring full(full_size, L'\0');
+  full.resize(GetFullPathNameW(wide.c_str(), full_size, full.data(), nullptr));
+  return LongPathForm(full);
 }
 
 // The attributes of the open file `handle` and, where it has a reparse
