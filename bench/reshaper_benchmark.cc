@@ -1,6 +1,6 @@
 // The conversion's own cost, without the write unit: RecordReshaper::Feed
-// over a generated listing already cut into lines in memory, with the line
-// writer's copy of what it releases (but no system call). Also counts
+// over a generated listing already cut into lines in memory, alone and with
+// the line writer's copy of what it releases (but no system call). Counts
 // heap allocations in the steady state, which should be none.
 
 #include <benchmark/benchmark.h>
@@ -63,15 +63,22 @@ void BM_Feed(benchmark::State& state) {
   for (std::string_view line : lines)  // grow the buffers once
     reshaper.Feed(line);
   // What Feed releases are views; the writer's copy of them into its
-  // buffer counts as part of the conversion, its system calls do not.
+  // buffer is part of the conversion too (its system calls are not).
   DiscardingOutput discard;
   vunda::LineWriter writer(&discard);
+  const bool with_writer = state.range(1) != 0;
   const long allocations_before = g_allocations.load();
   for (auto _ : state) {
+    std::size_t released_bytes = 0;
     for (std::string_view line : lines) {
-      for (const vunda::OutputLine& released : reshaper.Feed(line))
-        writer.WriteLine(released.pieces());
+      for (const vunda::OutputLine& released : reshaper.Feed(line)) {
+        if (with_writer)
+          writer.WriteLine(released.pieces());
+        else
+          released_bytes += released.length();
+      }
     }
+    benchmark::DoNotOptimize(released_bytes);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * listing.size());
@@ -79,7 +86,14 @@ void BM_Feed(benchmark::State& state) {
       benchmark::Counter(double(g_allocations.load() - allocations_before) /
                          (double(state.iterations()) * lines.size()));
 }
-BENCHMARK(BM_Feed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Arguments: Interleaved (0) or Block (1); Feed alone (0) or with the
+// writer's copy (1).
+BENCHMARK(BM_Feed)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
