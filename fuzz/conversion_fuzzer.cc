@@ -58,7 +58,7 @@ void CheckStopAtFullDisk(std::string_view input, SplitArrangement arrangement,
   FakeInputFile in{std::string(input), 97};
   FakeOutputFile out;
   out.FailAt(at, 5);
-  const RunEnd end = ConvertLines(arrangement, &in, &out);
+  const RunEnd end = ConvertLines(arrangement, &in, &out, kWholeLineBuffer);
   if (at == whole.size()) {
     Check(end.kind == RunEnd::Kind::Complete, "no write reaches the end");
     return;

@@ -21,11 +21,15 @@ inline void Check(bool holds, const char* property) {
   }
 }
 
+// The fuzzer's inputs are at most 4096 bytes, so a read buffer of 8 KiB
+// holds every line whole, without the cost of the run's larger one.
+inline constexpr std::size_t kWholeLineBuffer = 8192;
+
 // Converts `input`, served `chunk` bytes per underlying read, through a
 // read buffer of `buffer` bytes (lines longer than it pass in pieces).
-inline std::string Convert(
-    std::string_view input, SplitArrangement arrangement, std::size_t chunk,
-    std::size_t buffer = LineReader::kDefaultBufferSize) {
+inline std::string Convert(std::string_view input,
+                           SplitArrangement arrangement, std::size_t chunk,
+                           std::size_t buffer = kWholeLineBuffer) {
   FakeInputFile in{std::string(input), chunk};
   FakeOutputFile out;
   Check(ConvertLines(arrangement, &in, &out, buffer).kind ==

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const std::string& line : expected)
     Check(line.find_first_of("\r\x1a") == std::string::npos,
           "no line holds CR or Ctrl-Z");
-  Check(ReadAll(bytes, LineReader::kDefaultBufferSize, size + 1) == expected,
+  Check(ReadAll(bytes, kWholeLineBuffer, size + 1) == expected,
         "read in one piece, the lines follow the format");
   Check(ReadAll(bytes, 3, 1) == expected,
         "read one byte at a time, the lines are the same");
