@@ -289,8 +289,10 @@ std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name) {
       continue;
     }
     // Another run may hold the file; wait for it, then make sure the name
-    // was not moved into place or replaced meanwhile.
-    if (!LockExclusive(handle) || !NameLeadsTo(wide, handle)) {
+    // was not moved into place or replaced meanwhile, and that the file
+    // has not gained another name or become a link.
+    if (!LockExclusive(handle) || !NameLeadsTo(wide, handle) ||
+        !IsOwnPlainFile(handle)) {
       CloseHandle(handle);
       continue;
     }
