@@ -28,7 +28,7 @@ namespace vunda {
 class LineWriter {
  public:
   static constexpr std::size_t kWriteUnit = 128;
-  static constexpr std::size_t kDefaultBatchUnits = 512;
+  static constexpr std::size_t kDefaultBatchUnits = 2048;
 
   explicit LineWriter(OutputFile* file,
                       std::size_t batch_units = kDefaultBatchUnits);
