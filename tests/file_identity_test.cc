@@ -4,13 +4,9 @@
 // text through the temp file, and the temp file itself is never the input
 // of an in-place run.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <thread>
 
 #include "tests/case_name.h"
 #include "tests/child_process.h"
@@ -21,8 +17,6 @@
 
 namespace vunda_test {
 namespace {
-
-using std::chrono::milliseconds;
 
 using FileIdentityTest = RunInScratchDir;
 
@@ -48,9 +42,7 @@ TEST_P(TempPathTest, WaitsForTheLockAndConvertsInPlace) {
   ASSERT_EQ(symlink("vunda.tmp", At("soft.tmp").c_str()), 0);
   ChildProcess child(
       {{"small.lst", Expand(GetParam().output, dir_)}, dir_.path()});
-  std::this_thread::sleep_for(milliseconds(300));
-  EXPECT_TRUE(child.Running()) << "did not wait for the lock";
-  EXPECT_EQ(ReadFile(At("vunda.tmp")), "another run's text");
+  lock.ExpectWaiting(&child);
   lock.Release();
   ExpectCompleteRun(child.Wait());
   EXPECT_EQ(ReadFile(At("small.lst")), kInterleaved);

@@ -181,9 +181,7 @@ TEST_F(InPlaceRunTest, SecondRunWaitsForTheTempFileLock) {
   WriteFile(At("a.lst"), kListing);
   TempFileLock lock(dir_.path(), "held by another run");
   ChildProcess child({{"a.lst"}, dir_.path()});
-  std::this_thread::sleep_for(milliseconds(300));
-  EXPECT_TRUE(child.Running()) << "did not wait for the lock";
-  EXPECT_EQ(ReadFile(At("vunda.tmp")), "held by another run");
+  lock.ExpectWaiting(&child);
   lock.Release();
   ExpectCompleteRun(child.Wait());
   EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);

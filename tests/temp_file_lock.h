@@ -6,12 +6,16 @@
 // lock while it acts, and let it go on by releasing it.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "tests/child_process.h"
 #include "tests/scratch_dir.h"
 
 namespace vunda_test {
@@ -20,10 +24,10 @@ class TempFileLock {
  public:
   // Makes `directory`/vunda.tmp with `content` and locks it.
   explicit TempFileLock(const std::string& directory,
-                        const std::string& content = "") {
-    const std::string path = directory + "/vunda.tmp";
-    WriteFile(path, content);
-    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+                        const std::string& content = "")
+      : path_(directory + "/vunda.tmp"), content_(content) {
+    WriteFile(path_, content_);
+    fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0 || flock(fd_, LOCK_EX) != 0)
       std::abort();
   }
@@ -37,7 +41,17 @@ class TempFileLock {
     fd_ = -1;
   }
 
+  // Expects `child` to wait for this lock: still running a while later,
+  // with the temp file's text as the holder left it.
+  void ExpectWaiting(ChildProcess* child) const {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(child->Running()) << "did not wait for the lock";
+    EXPECT_EQ(ReadFile(path_), content_);
+  }
+
  private:
+  std::string path_;
+  std::string content_;
   int fd_ = -1;
 };
 

@@ -166,21 +166,21 @@ void RunDriver::DecideByIdentity(RunPlan* plan,
 // no file stands there yet.
 bool RunDriver::ReachesTempFile(const std::string& path,
                                 const std::optional<FileFacts>& facts) {
-  const std::optional<FileFacts> temp =
-      files_->LookUp(std::string(kTempName), Links::DoNotFollow);
-  if (facts && temp && facts->SameFileAs(*temp))
-    return true;
-  return files_->NamesWorkingDirectoryEntry(path, kTempName);
+  return (facts && IsTempFile(*facts)) ||
+         files_->NamesWorkingDirectoryEntry(path, kTempName);
 }
 
 // Only a regular file can take the converted text in place, and not the
 // temp file itself, through which the text is written.
 bool RunDriver::CanReplace(const FileFacts& input) {
-  if (!input.regular)
-    return false;
+  return input.regular && !IsTempFile(input);
+}
+
+// True when `file` is what the working directory's temp-file entry holds.
+bool RunDriver::IsTempFile(const FileFacts& file) {
   const std::optional<FileFacts> temp =
       files_->LookUp(std::string(kTempName), Links::DoNotFollow);
-  return !(temp && temp->SameFileAs(input));
+  return temp && temp->SameFileAs(file);
 }
 
 }  // namespace vunda

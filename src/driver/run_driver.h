@@ -52,6 +52,7 @@ class RunDriver {
   bool ReachesTempFile(const std::string& path,
                        const std::optional<FileFacts>& facts);
   bool CanReplace(const FileFacts& input);
+  bool IsTempFile(const FileFacts& file);
 
   Console* console_;
   FileSystem* files_;

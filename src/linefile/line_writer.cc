@@ -35,24 +35,14 @@ LineWriter::LineWriter(OutputFile* file, std::size_t batch_units)
       unit_lines_(new std::uint64_t[capacity_ / kWriteUnit]) {}
 
 void LineWriter::WriteLine(std::string_view line) {
-  // Most lines fit in what is left of the batch: copy them in one piece.
-  if (used_ + line.size() + 2 < capacity_) {
-    const std::size_t before = used_;
-    std::memcpy(buffer_.get() + used_, line.data(), line.size());
-    used_ += line.size();
-    buffer_[used_++] = '\r';
-    buffer_[used_++] = '\n';
-    NoteCompletedUnits(before);
-    return;
-  }
-  Put(line);
-  Put("\r\n");
+  WriteLine(std::span<const std::string_view>(&line, 1));
 }
 
 void LineWriter::WriteLine(std::span<const std::string_view> pieces) {
   std::size_t size = 0;
   for (std::string_view piece : pieces)
     size += piece.size();
+  // Most lines fit in what is left of the batch: copy them in one go.
   if (used_ + size + 2 >= capacity_) {
     for (std::string_view piece : pieces)
       Put(piece);

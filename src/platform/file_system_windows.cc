@@ -146,19 +146,6 @@ class WindowsOpenedOutput : public OpenedOutput {
   FileFacts facts_;
 };
 
-std::optional<FileFacts> LookUpPath(const std::string& path, Links links) {
-  const DWORD flags =
-      FILE_FLAG_BACKUP_SEMANTICS |
-      (links == Links::Follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  HANDLE handle = CreateFileW(WideName(path).c_str(), 0, kShareAll, nullptr,
-                              OPEN_EXISTING, flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return std::nullopt;
-  const FileFacts facts = FactsOf(handle);
-  CloseHandle(handle);
-  return facts;
-}
-
 // Only a plain file with no other name may be written as the temp file;
 // a link, or a name with other hard links, belongs to someone else.
 bool IsOwnPlainFile(HANDLE handle) {
@@ -314,7 +301,16 @@ std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name) {
 
 std::optional<FileFacts> RealFileSystem::LookUp(const std::string& path,
                                                 Links links) {
-  return LookUpPath(path, links);
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS |
+      (links == Links::Follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle = CreateFileW(WideName(path).c_str(), 0, kShareAll, nullptr,
+                              OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return std::nullopt;
+  const FileFacts facts = FactsOf(handle);
+  CloseHandle(handle);
+  return facts;
 }
 
 // Names on Windows file systems ignore letter case.
@@ -328,8 +324,8 @@ bool RealFileSystem::NamesWorkingDirectoryEntry(const std::string& path,
   // The separator stays, so that "\\vunda.tmp" and "C:vunda.tmp" keep theirs.
   const std::string directory =
       cut == std::string::npos ? "." : path.substr(0, cut + 1);
-  const std::optional<FileFacts> in = LookUpPath(directory, Links::Follow);
-  const std::optional<FileFacts> working = LookUpPath(".", Links::Follow);
+  const std::optional<FileFacts> in = LookUp(directory, Links::Follow);
+  const std::optional<FileFacts> working = LookUp(".", Links::Follow);
   return in && working && in->SameFileAs(*working);
 }
 
