@@ -73,7 +73,7 @@ void BM_Feed(benchmark::State& state) {
     for (std::string_view line : lines) {
       for (const vunda::OutputLine& released : reshaper.Feed(line)) {
         if (with_writer)
-          writer.WriteLine(released.pieces());
+          writer.WriteLine(released.pieces(), released.length());
         else
           released_bytes += released.length();
       }

@@ -41,7 +41,7 @@ void ConvertLongLine(std::string_view head, LineReader* reader,
                      RecordReshaper* reshaper, LineWriter* writer) {
   const LongLineStart start = reshaper->StartLongLine(head);
   for (const OutputLine& released : start.before)
-    writer->WriteLine(released.pieces());
+    writer->WriteLine(released.pieces(), released.length());
   for (std::string_view piece : start.opening)
     writer->WritePiece(piece);
   LinePiece piece;
@@ -72,7 +72,7 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
         continue;
       }
       for (const OutputLine& released : reshaper.Feed(line.bytes))
-        writer.WriteLine(released.pieces());
+        writer.WriteLine(released.pieces(), released.length());
     }
     if (auto last = reshaper.Finish())
       writer.WriteLine(*last);

@@ -35,13 +35,11 @@ LineWriter::LineWriter(OutputFile* file, std::size_t batch_units)
       unit_lines_(new std::uint64_t[capacity_ / kWriteUnit]) {}
 
 void LineWriter::WriteLine(std::string_view line) {
-  WriteLine(std::span<const std::string_view>(&line, 1));
+  WriteLine(std::span<const std::string_view>(&line, 1), line.size());
 }
 
-void LineWriter::WriteLine(std::span<const std::string_view> pieces) {
-  std::size_t size = 0;
-  for (std::string_view piece : pieces)
-    size += piece.size();
+void LineWriter::WriteLine(std::span<const std::string_view> pieces,
+                           std::size_t size) {
   // Most lines fit in what is left of the batch: copy them in one go.
   if (used_ + size + 2 >= capacity_) {
     for (std::string_view piece : pieces)

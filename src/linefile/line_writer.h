@@ -39,8 +39,10 @@ class LineWriter {
 
   void WriteLine(std::string_view line);
 
-  // Writes the line made of `pieces` end to end.
-  void WriteLine(std::span<const std::string_view> pieces);
+  // Writes the line made of `pieces` end to end, `length` bytes in all
+  // (the caller knows it, and a pass over the pieces would cost a line).
+  void WriteLine(std::span<const std::string_view> pieces,
+                 std::size_t length);
 
   // A line in pieces: its bytes as they come, then its end (CR LF).
   void WritePiece(std::string_view bytes) { Put(bytes); }

@@ -18,13 +18,10 @@ bool NarrowLinesPair(std::string_view pending, std::string_view current) {
 
 void JoinNarrow(std::string_view upper, std::string_view lower,
                 OutputLine* wide) {
-  wide->Add(Columns(upper, kLetterKeyField1));
-  wide->Add(Columns(lower, kField1));
-  wide->Add(Columns(upper, kField2));
-  wide->Add(Columns(lower, kField2));
-  wide->Add(Columns(upper, kField3));
-  wide->Add(Columns(lower, kField3));
-  wide->Add(ColumnsFrom(upper, kNarrowTailFirst));
+  wide->Assign({Columns(upper, kLetterKeyField1), Columns(lower, kField1),
+                Columns(upper, kField2), Columns(lower, kField2),
+                Columns(upper, kField3), Columns(lower, kField3),
+                ColumnsFrom(upper, kNarrowTailFirst)});
 }
 
 }  // namespace vunda

@@ -17,8 +17,8 @@ bool NarrowLinesPair(std::string_view pending, std::string_view current);
 // upper-case lines the upper line.
 bool CurrentIsUpper(std::string_view pending, std::string_view current);
 
-// Joins a narrow pair into one wide line, as views into both added to the
-// empty `wide`: the upper line's letter, key and fields alternate with the
+// Joins a narrow pair into one wide line, as views into both assigned to
+// `wide`: the upper line's letter, key and fields alternate with the
 // lower line's fields, then the upper line's tail. The lower line's letter,
 // key and columns past 56 are dropped.
 void JoinNarrow(std::string_view upper, std::string_view lower,

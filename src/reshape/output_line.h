@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,8 +17,18 @@ class OutputLine {
  public:
   static constexpr std::size_t kMaxPieces = 7;
 
-  void Clear() { count_ = 0; }
-  void Add(std::string_view piece) { pieces_[count_++] = piece; }
+  // Makes the line of `pieces`. All at once, since a count and length
+  // stored piece by piece would be reloaded from memory for every piece.
+  void Assign(std::initializer_list<std::string_view> pieces) {
+    std::size_t count = 0;
+    std::size_t length = 0;
+    for (std::string_view piece : pieces) {
+      pieces_[count++] = piece;
+      length += piece.size();
+    }
+    count_ = count;
+    length_ = length;
+  }
 
   const std::string_view* begin() const { return pieces_.data(); }
   const std::string_view* end() const { return pieces_.data() + count_; }
@@ -25,13 +36,9 @@ class OutputLine {
     return {pieces_.data(), count_};
   }
 
-  // The line's length in bytes.
-  std::size_t length() const {
-    std::size_t total = 0;
-    for (std::string_view piece : *this)
-      total += piece.size();
-    return total;
-  }
+  // The line's length in bytes, kept as pieces are added, so that a
+  // writer knows it without a pass over the pieces.
+  std::size_t length() const { return length_; }
 
   std::string ToString() const {
     std::string line;
@@ -43,6 +50,7 @@ class OutputLine {
  private:
   std::array<std::string_view, kMaxPieces> pieces_;
   std::size_t count_ = 0;
+  std::size_t length_ = 0;
 };
 
 }  // namespace vunda

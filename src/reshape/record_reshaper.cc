@@ -40,17 +40,15 @@ const ReleasedLines& RecordReshaper::Feed(std::string_view line) {
 
 LongLineStart RecordReshaper::StartLongLine(std::string_view head) {
   released_.Clear();
-  long_opening_.Clear();
   long_line_is_wide_ = ClassifyLine(head) == LineClass::Wide;
   if (!long_line_is_wide_) {
-    long_opening_.Add(head);
+    long_opening_.Assign({head});
     return {released_, long_opening_};
   }
   if (auto pending = ReleasePending())
     released_.Add(*pending);
   // The lower line takes nothing past the fixed columns, which the head
   // holds; it is kept, since it is written after the head has gone.
-  long_lower_pieces_.Clear();
   SplitWide(head, arrangement_, &long_opening_, &long_lower_pieces_);
   long_lower_.clear();
   for (std::string_view piece : long_lower_pieces_)

@@ -18,13 +18,9 @@ namespace vunda {
 class ReleasedLines {
  public:
   void Clear() { count_ = 0; }
-  // The next line to release, empty, for the caller to fill.
-  OutputLine& Next() {
-    OutputLine& line = lines_[count_++];
-    line.Clear();
-    return line;
-  }
-  void Add(std::string_view whole) { Next().Add(whole); }
+  // The next line to release, for the caller to assign.
+  OutputLine& Next() { return lines_[count_++]; }
+  void Add(std::string_view whole) { Next().Assign({whole}); }
   const OutputLine* begin() const { return lines_.data(); }
   const OutputLine* end() const { return lines_.data() + count_; }
 

@@ -18,20 +18,18 @@ std::string_view LowerLetterOf(char letter) {
 
 void SplitWide(std::string_view wide, SplitArrangement arrangement,
                OutputLine* upper, OutputLine* lower) {
-  lower->Add(LowerLetterOf(wide.front()));
-  lower->Add(Columns(wide, kKey));
+  const std::string_view lower_letter = LowerLetterOf(wide.front());
+  const std::string_view key = Columns(wide, kKey);
+  const std::string_view tail = ColumnsFrom(wide, kTailFirst);
   if (arrangement == SplitArrangement::Interleaved) {
-    upper->Add(Columns(wide, kLetterKeyField1));
-    upper->Add(Columns(wide, kField3));
-    upper->Add(Columns(wide, kField5));
-    lower->Add(Columns(wide, kField2));
-    lower->Add(Columns(wide, kField4));
-    lower->Add(Columns(wide, kField6));
+    upper->Assign({Columns(wide, kLetterKeyField1), Columns(wide, kField3),
+                   Columns(wide, kField5), tail});
+    lower->Assign({lower_letter, key, Columns(wide, kField2),
+                   Columns(wide, kField4), Columns(wide, kField6)});
   } else {
-    upper->Add(Columns(wide, kLetterKeyFields123));
-    lower->Add(Columns(wide, kFields456));
+    upper->Assign({Columns(wide, kLetterKeyFields123), tail});
+    lower->Assign({lower_letter, key, Columns(wide, kFields456)});
   }
-  upper->Add(ColumnsFrom(wide, kTailFirst));
 }
 
 }  // namespace vunda

@@ -9,8 +9,7 @@
 namespace vunda {
 
 // Splits a wide record line into its narrow pair, as views into `wide`
-// added to the empty `upper` and `lower`.
-// The upper line keeps the letter, the key, three fields and the tail; the
+// assigned to `upper` and `lower`. The upper line keeps the letter, the key, three fields and the tail; the
 // lower line gets the lower-case letter, the key and the other three
 // fields. A wide line shorter than 98 bytes gives short or empty pieces.
 void SplitWide(std::string_view wide, SplitArrangement arrangement,
