@@ -20,9 +20,14 @@ inline void CopyPiece(char* to, const char* from, std::size_t size) {
   } else if (size >= 8) {
     std::memcpy(to, from, 8);
     std::memcpy(to + size - 8, from + size - 8, 8);
-  } else {
-    for (std::size_t i = 0; i < size; ++i)
-      to[i] = from[i];
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    // One to three bytes: the first, the middle and the last.
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
   }
 }
 
@@ -92,9 +97,15 @@ void LineWriter::Put(std::string_view bytes) {
   }
 }
 
+// The unit `before` lies in is noted even while it is still partial,
+// which spares a branch that no predictor gets right: the line that
+// completes the unit notes it again, and only complete units' lines are
+// ever read.
 void LineWriter::NoteCompletedUnits(std::size_t before) {
-  for (std::size_t unit = before / kWriteUnit; unit < used_ / kWriteUnit;
-       ++unit)
+  const std::size_t end = used_ / kWriteUnit;
+  std::size_t unit = before / kWriteUnit;
+  unit_lines_[unit] = input_line_;
+  while (++unit < end)
     unit_lines_[unit] = input_line_;
 }
 
