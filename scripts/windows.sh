@@ -39,7 +39,8 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$jobs" --target vunda >/dev/null
 if command -v wine >/dev/null; then
   "$root/tests/wine_runs.sh" "$work/unpacked/vunda.exe" \
-    "$root/build/vunda" "$root/examples/survey.lst"
+    "$root/build/vunda" "$root/examples/survey.lst" \
+    "$build/windows_temp_file_check.exe"
 else
   echo "Wine is not installed: vunda.exe built and packaged, not run"
 fi

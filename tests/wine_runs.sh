@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the Windows vunda.exe under Wine over the file cases, each against
-# what the native build gives for the same input.
-#   tests/wine_runs.sh VUNDA_EXE NATIVE_VUNDA SAMPLE_LISTING
+# what the native build gives for the same input, then the check of what
+# the temp file promises other processes (windows_temp_file_check.exe).
+#   tests/wine_runs.sh VUNDA_EXE NATIVE_VUNDA SAMPLE_LISTING TEMP_FILE_CHECK
 set -euo pipefail
 exe=$1
 native=$2
 sample=$3
+temp_file_check=$4
 wine=$(command -v wine)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -134,6 +136,15 @@ for i in 1 2 3 4; do
   check "four runs at once: file $i converted exactly" \
     cmp -s "together_$i.lst" native_in_place.lst
 done
+
+mkdir temp_file_check
+status=0
+(cd temp_file_check && "$wine" "$temp_file_check" </dev/null >../check.txt 2>&1) ||
+  status=$?
+cat check.txt
+passed=$((passed + $(grep -c '^ok:' check.txt || true)))
+failed=$((failed + $(grep -c '^FAILED:' check.txt || true)))
+check "temp file check: status 0" test "$status" = 0
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

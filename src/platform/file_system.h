@@ -43,20 +43,21 @@ class OpenedOutput {
 
 // The file through which an in-place run writes before it takes its
 // target's place. It is this run's alone: never reached through a link,
-// locked for the run's whole length where the file system can lock (a
-// second run waits for the lock), and readable by its owner alone until it
-// is moved into place.
+// held for the run's whole length where the file system allows (a second
+// run waits for it: a lock on Linux, sharing with nobody on Windows), and
+// readable by its owner alone until it is moved into place.
 class TempFile {
  public:
   virtual ~TempFile() = default;
 
   // The file to write the converted text through. Its Close flushes the
-  // text to stable storage; the lock stays held until this object goes.
+  // text to stable storage; the file stays held until this object goes.
   virtual OutputFile* Output() = 0;
 
-  // Gives the file the attributes of `original` and renames it to `target`
-  // in one step, so that `target` always holds either its old or its new
-  // content, then makes the rename itself durable. False when any of this
+  // Gives the file the attributes of `original` (on Windows also the
+  // target's access list) and renames it to `target` in one step, so that
+  // `target` always holds either its old or its new content, then makes
+  // the rename itself durable. False when any of this
   // fails; a file that is not moved stays under its own name, private
   // again, or is removed when it cannot be made private again.
   virtual bool MoveInto(const std::string& target,
@@ -81,11 +82,11 @@ class FileSystem {
   // empty it. Null on failure.
   virtual std::unique_ptr<OpenedOutput> OpenOutput(const std::string& path) = 0;
 
-  // Sets up the temp file `name` in the working directory and waits for its
-  // lock, then empties it. Whatever stands under the name and cannot be
-  // taken over (a link, a file with other names, another user's or an
-  // unopenable file) is removed first, and a fresh file made. Null when it
-  // cannot be set up; nothing new is then left under the name.
+  // Sets up the temp file `name` in the working directory, waiting while
+  // another run holds it, and hands it over empty. Whatever stands under the
+  // name and cannot be taken over (a link, a file with other names, another
+  // user's or an unopenable file) is removed first, and a fresh file made. Null
+  // when it cannot be set up; nothing new is then left under the name.
   virtual std::unique_ptr<TempFile> CreateTemp(const std::string& name) = 0;
 
   // Facts of the file that `path` leads to; none when it leads nowhere.

@@ -1,9 +1,14 @@
 // The file system on Windows: handle-backed line files, file facts, and
 // the locked temp file of in-place runs.
 
+// clang-format off
 #include <windows.h>
+#include <aclapi.h>
+// clang-format on
 
 #include <cctype>
+#include <optional>
+#include <vector>
 
 #include "platform/file_attributes.h"
 #include "platform/file_system.h"
@@ -26,6 +31,17 @@ int CloseOnce(HANDLE* handle) {
   return closed ? 0 : WindowsIoStopCode(GetLastError());
 }
 
+// The long form of the full path of `name`; `name` itself when it has no
+// full path.
+std::wstring FullLongPath(const std::wstring& name) {
+  const DWORD full_size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (full_size == 0)
+    return name;
+  std::wstring full(full_size, L'\0');
+  full.resize(GetFullPathNameW(name.c_str(), full_size, full.data(), nullptr));
+  return LongPathForm(full);
+}
+
 // A UTF-8 name as the UTF-16 the wide file API takes; a name too long for
 // MAX_PATH as the long form of its full path.
 std::wstring WideName(const std::string& name) {
@@ -35,14 +51,7 @@ std::wstring WideName(const std::string& name) {
   MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()),
                       wide.data(), size);
   // Directories are limited to 12 characters less, room for an 8.3 name.
-  if (wide.size() < MAX_PATH - 12)
-    return wide;
-  const DWORD full_size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (full_size == 0)
-    return wide;
-  std::wstring full(full_size, L'\0');
-  full.resize(GetFullPathNameW(wide.c_str(), full_size, full.data(), nullptr));
-  return LongPathForm(full);
+  return wide.size() < MAX_PATH - 12 ? wide : FullLongPath(wide);
 }
 
 // The attributes of the open file `handle` and, where it has a reparse
@@ -146,8 +155,126 @@ class WindowsOpenedOutput : public OpenedOutput {
   FileFacts facts_;
 };
 
-// Only a plain file with no other name may be written as the temp file;
-// a link, or a name with other hard links, belongs to someone else.
+// The user this process runs as, from its access token.
+class ThisUser {
+ public:
+  ThisUser() {
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+      return;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    buffer_.resize(size);
+    if (size == 0 ||
+        !GetTokenInformation(token, TokenUser, buffer_.data(), size, &size))
+      buffer_.clear();
+    CloseHandle(token);
+  }
+
+  // Null when the token could not be read.
+  PSID sid() const {
+    return buffer_.empty()
+               ? nullptr
+               : reinterpret_cast<const TOKEN_USER*>(buffer_.data())->User.Sid;
+  }
+
+ private:
+  std::vector<BYTE> buffer_;
+};
+
+// True when the volume of `handle` keeps access lists and owners; FAT and
+// exFAT keep neither, so there is nothing to make private or carry over.
+bool KeepsAccessLists(HANDLE handle) {
+  DWORD flags = 0;
+  return GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr,
+                                       &flags, nullptr, 0) &&
+         (flags & FILE_PERSISTENT_ACLS);
+}
+
+// The security of the temp file while it is in use: an access list that
+// admits only the user this process runs as, inheriting nothing from the
+// directory, so that nobody else can open the text before it is in place.
+class PrivateSecurity {
+ public:
+  // Null when this process's user cannot be told.
+  static std::unique_ptr<PrivateSecurity> ForThisUser() {
+    auto security = std::unique_ptr<PrivateSecurity>(new PrivateSecurity);
+    return security->Build() ? std::move(security) : nullptr;
+  }
+
+  // For CreateFileW: a file it creates is private from its first moment.
+  SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
+
+  // Makes the file open as `handle` private again.
+  bool Apply(HANDLE handle) {
+    return !KeepsAccessLists(handle) ||
+           SetSecurityInfo(
+               handle, SE_FILE_OBJECT,
+               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+               nullptr, nullptr, dacl(), nullptr) == ERROR_SUCCESS;
+  }
+
+ private:
+  PrivateSecurity() = default;
+
+  bool Build() {
+    PSID user = user_.sid();
+    if (!user)
+      return false;
+    acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(user));
+    attributes_ = {sizeof attributes_, &descriptor_, FALSE};
+    return InitializeAcl(dacl(), DWORD(acl_.size()), ACL_REVISION) &&
+           AddAccessAllowedAce(dacl(), ACL_REVISION, FILE_ALL_ACCESS, user) &&
+           InitializeSecurityDescriptor(&descriptor_,
+                                        SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorDacl(&descriptor_, TRUE, dacl(), FALSE) &&
+           SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED,
+                                        SE_DACL_PROTECTED);
+  }
+
+  PACL dacl() { return reinterpret_cast<PACL>(acl_.data()); }
+
+  ThisUser user_;
+  std::vector<BYTE> acl_;
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+// Gives the file open as `to` the access list of the file `from`, as Linux
+// gives the converted file the input's mode; an inherited list is inherited
+// again from the directory, a protected one stays protected.
+bool CarryAccessList(const std::wstring& from, HANDLE to) {
+  if (!KeepsAccessLists(to))
+    return true;
+  HANDLE source =
+      CreateFileW(from.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (source == INVALID_HANDLE_VALUE)
+    return false;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const bool read =
+      GetSecurityInfo(source, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                      nullptr, nullptr, &dacl, nullptr,
+                      &descriptor) == ERROR_SUCCESS;
+  CloseHandle(source);
+  if (!read)
+    return false;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  const bool carried = SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr,
+                                       nullptr, dacl, nullptr) == ERROR_SUCCESS;
+  LocalFree(descriptor);
+  return carried;
+}
+
+// Only a plain file with no other name may be written as the temp file; a
+// link, or a name with other hard links, belongs to someone else.
 bool IsOwnPlainFile(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   return FactsOf(handle).regular && GetFileInformationByHandle(handle, &info) &&
@@ -166,13 +293,27 @@ bool NameLeadsTo(const std::wstring& name, HANDLE handle) {
   return same;
 }
 
-// The lock is one byte far past any data, so it never blocks the writes of
-// the run that holds it, only another run's wait for it.
-bool LockExclusive(HANDLE handle) {
-  OVERLAPPED far_byte{};
-  far_byte.Offset = 0xffffffff;
-  far_byte.OffsetHigh = 0x7fffffff;
-  return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &far_byte);
+// Renames the file open as `handle` to `target`, replacing it: by the
+// handle, since the file is shared with nobody, not even for a rename by
+// name.
+bool RenameTo(HANDLE handle, const std::wstring& target) {
+  const std::wstring full = FullLongPath(target);
+  const DWORD name_bytes = DWORD(full.size() * sizeof(wchar_t));
+  std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = name_bytes;
+  std::copy(full.begin(), full.end(), rename->FileName);
+  rename->FileName[full.size()] = L'\0';
+  return SetFileInformationByHandle(handle, FileRenameInfo, rename,
+                                    DWORD(buffer.size()));
+}
+
+bool RemoveOpenFile(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof disposition);
 }
 
 bool SetAttributes(HANDLE handle, DWORD attributes) {
@@ -184,43 +325,60 @@ bool SetAttributes(HANDLE handle, DWORD attributes) {
 
 // Gives up after this many rounds of the name changing under our hands.
 constexpr int kMaxAttempts = 100;
+// How long a run waits before it tries again for a temp file in use.
+constexpr DWORD kSharingRetryMilliseconds = 50;
 
 class WindowsTempFile : public TempFile {
  public:
-  WindowsTempFile(HANDLE handle, HANDLE writer, std::wstring name)
-      : handle_(handle), output_(writer, true), name_(std::move(name)) {}
+  WindowsTempFile(HANDLE handle, HANDLE writer, std::wstring name,
+                  std::unique_ptr<PrivateSecurity> security)
+      : handle_(handle),
+        output_(writer, true),
+        name_(std::move(name)),
+        security_(std::move(security)) {}
   ~WindowsTempFile() override { CloseHandle(handle_); }
 
   OutputFile* Output() override { return &output_; }
 
-  // The input's attributes come along, and the file takes its target's
-  // place with a write-through rename. A read-only target cannot be
-  // replaced, so it loses that attribute just before, and gets it back if
-  // the move fails.
+  // The input's attributes and access list come along, and the file takes
+  // its target's place; the flush after the rename makes the new name
+  // durable. A read-only target cannot be replaced, so it loses that
+  // attribute just before, and gets it back if the move fails.
   bool MoveInto(const std::string& target, const FileFacts& original) override {
     const std::wstring wide_target = WideName(target);
+    // The access list first: a file system may keep read-only in the same
+    // bits as access, so setting the list could clear the attribute.
     if (!NameLeadsTo(name_, handle_) ||
+        !CarryAccessList(wide_target, handle_) ||
         !SetAttributes(handle_, CarriedWindowsAttributes(original.mode)))
-      return false;
+      return StayPrivate();
     const DWORD target_attributes = GetFileAttributesW(wide_target.c_str());
     const bool unlocked =
         target_attributes != INVALID_FILE_ATTRIBUTES &&
         (target_attributes & FILE_ATTRIBUTE_READONLY) &&
         SetFileAttributesW(wide_target.c_str(),
                            target_attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (MoveFileExW(name_.c_str(), wide_target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return true;
+    if (RenameTo(handle_, wide_target))
+      return FlushFileBuffers(handle_);
     if (unlocked)
       SetFileAttributesW(wide_target.c_str(), target_attributes);
-    SetAttributes(handle_, FILE_ATTRIBUTE_NORMAL);
-    return false;
+    return StayPrivate();
   }
 
  private:
+  // A file that is not moved is made private again, or removed when it
+  // cannot be. Always false, the move having failed.
+  bool StayPrivate() {
+    if (!SetAttributes(handle_, FILE_ATTRIBUTE_NORMAL) ||
+        !security_->Apply(handle_))
+      RemoveOpenFile(handle_);
+    return false;
+  }
+
   HANDLE handle_;
   WindowsOutputFile output_;
   std::wstring name_;
+  std::unique_ptr<PrivateSecurity> security_;
 };
 
 bool SameLetters(const std::string& a, std::string_view b) {
@@ -261,40 +419,45 @@ std::unique_ptr<OpenedOutput> RealFileSystem::OpenOutput(
   return std::make_unique<WindowsOpenedOutput>(handle);
 }
 
+// The temp file is shared with nobody while a run has it open, which is
+// also what keeps runs in one directory apart: a second run waits for the
+// sharing to end as it would wait for a lock. It is always a file this run
+// creates, private from its first moment: one that is there already may
+// have been open to others, or be a link or another user's file, so it is
+// removed first.
 std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name) {
   const std::wstring wide = WideName(name);
-  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+  std::unique_ptr<PrivateSecurity> security = PrivateSecurity::ForThisUser();
+  if (!security)
+    return nullptr;
+  for (int attempt = 0; attempt < kMaxAttempts;) {
     HANDLE handle = CreateFileW(
-        wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-        nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-      return nullptr;
-    if (!IsOwnPlainFile(handle)) {
-      CloseHandle(handle);
-      DeleteFileW(wide.c_str());
+        wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0,
+        security->attributes(), OPEN_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() != ERROR_SHARING_VIOLATION)
+        return nullptr;
+      Sleep(kSharingRetryMilliseconds);
       continue;
     }
-    // Another run may hold the file; wait for it, then make sure the name
-    // was not moved into place or replaced meanwhile, and that the file
-    // has not gained another name or become a link.
-    if (!LockExclusive(handle) || !NameLeadsTo(wide, handle) ||
-        !IsOwnPlainFile(handle)) {
+    ++attempt;
+    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    // The file may have gained a name since; nobody can rename it now.
+    if (!created || !IsOwnPlainFile(handle)) {
+      RemoveOpenFile(handle);
       CloseHandle(handle);
       continue;
     }
     HANDLE writer;
     if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(),
                          &writer, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      RemoveOpenFile(handle);
       CloseHandle(handle);
       return nullptr;
     }
-    if (!Empty(handle)) {
-      CloseHandle(writer);
-      CloseHandle(handle);
-      return nullptr;
-    }
-    return std::make_unique<WindowsTempFile>(handle, writer, wide);
+    return std::make_unique<WindowsTempFile>(handle, writer, wide,
+                                             std::move(security));
   }
   return nullptr;
 }

@@ -9,9 +9,10 @@
 namespace vunda {
 
 // Splits a wide record line into its narrow pair, as views into `wide`
-// assigned to `upper` and `lower`. The upper line keeps the letter, the key, three fields and the tail; the
-// lower line gets the lower-case letter, the key and the other three
-// fields. A wide line shorter than 98 bytes gives short or empty pieces.
+// assigned to `upper` and `lower`. The upper line keeps the letter, the key,
+// three fields and the tail; the lower line gets the lower-case letter, the key
+// and the other three fields. A wide line shorter than 98 bytes gives short or
+// empty pieces.
 void SplitWide(std::string_view wide, SplitArrangement arrangement,
                OutputLine* upper, OutputLine* lower);
 

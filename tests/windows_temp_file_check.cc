@@ -1,0 +1,215 @@
+// Checks on Windows, or under Wine, what the temp file of an in-place run
+// promises everyone else: while a run holds it, nobody can open, delete or
+// rename it and its access list admits only its owner; a second run waits
+// for it; once moved into place it has the access list of the file it
+// replaced. Runs in the working directory; prints a line a check and exits
+// non-zero when one fails.
+//   windows_temp_file_check.exe
+
+// clang-format off
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+// clang-format on
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace {
+
+int g_failures = 0;
+
+void Check(const char* what, bool passed) {
+  std::printf("%s: temp file: %s\n", passed ? "ok" : "FAILED", what);
+  if (!passed)
+    ++g_failures;
+}
+
+std::wstring UserSid() {
+  HANDLE token;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+  CloseHandle(token);
+  wchar_t* text = nullptr;
+  ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid,
+                         &text);
+  std::wstring sid = text ? text : L"";
+  LocalFree(text);
+  return sid;
+}
+
+// The access list of `name` in SDDL form; empty when it cannot be read.
+std::wstring AccessListOf(const wchar_t* name) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(name, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, nullptr, nullptr,
+                            &descriptor) != ERROR_SUCCESS)
+    return L"";
+  wchar_t* text = nullptr;
+  ConvertSecurityDescriptorToStringSecurityDescriptorW(
+      descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr);
+  std::wstring list = text ? text : L"";
+  LocalFree(text);
+  LocalFree(descriptor);
+  return list;
+}
+
+bool SetAccessList(const wchar_t* name, const std::wstring& sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+    return false;
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+  const bool set =
+      SetNamedSecurityInfoW(
+          const_cast<wchar_t*>(name), SE_FILE_OBJECT,
+          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+          nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
+  LocalFree(descriptor);
+  return set;
+}
+
+// Checks that the access list of `name` admits nobody but `user`. Local
+// System may be there as well: Wine lists it for every file, and it has
+// every access anyway.
+void CheckAdmitsOnly(const char* what, const wchar_t* name,
+                     const std::wstring& user) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL dacl = nullptr;
+  bool only = GetNamedSecurityInfoW(
+                  name, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                  nullptr, &dacl, nullptr, &descriptor) == ERROR_SUCCESS &&
+              dacl != nullptr;
+  for (DWORD i = 0; only && i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    GetAce(dacl, i, &ace);
+    if (static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE)
+      continue;
+    wchar_t* sid = nullptr;
+    ConvertSidToStringSidW(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart,
+                           &sid);
+    only = sid && (sid == user || std::wstring(sid) == L"S-1-5-18");
+    LocalFree(sid);
+  }
+  LocalFree(descriptor);
+  Check(what, only);
+  if (!only)
+    std::printf("  access list %ls admits others than %ls\n",
+                AccessListOf(name).c_str(), user.c_str());
+}
+
+// The error another opener of `name` meets; 0 when it can open it.
+DWORD OpenError(const wchar_t* name, DWORD access) {
+  HANDLE handle = CreateFileW(
+      name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return GetLastError();
+  CloseHandle(handle);
+  return 0;
+}
+
+std::string ContentOf(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Write(const char* name, const std::string& text) {
+  std::ofstream(name, std::ios::binary) << text;
+}
+
+struct SecondRun {
+  vunda::RealFileSystem files;
+  std::unique_ptr<vunda::TempFile> temp;
+};
+
+DWORD WINAPI TakeTempFile(void* run) {
+  auto* second = static_cast<SecondRun*>(run);
+  second->temp = second->files.CreateTemp("vunda.tmp");
+  return 0;
+}
+
+void CheckHeldAndMoved(vunda::RealFileSystem* files, const std::wstring& user) {
+  Write("target.lst", "old\r\n");
+  // Open to everyone, which no new file is by default.
+  const std::wstring shared_list = L"D:P(A;;FA;;;" + user + L")(A;;FA;;;WD)";
+  SetAccessList(L"target.lst", shared_list);
+  const std::wstring target_list = AccessListOf(L"target.lst");
+  const std::optional<vunda::FileFacts> facts =
+      files->LookUp("target.lst", vunda::Links::Follow);
+
+  std::unique_ptr<vunda::TempFile> temp = files->CreateTemp("vunda.tmp");
+  Check("created", temp != nullptr);
+  if (!temp || !facts)
+    return;
+  Check("held: nobody else can read it",
+        OpenError(L"vunda.tmp", GENERIC_READ) == ERROR_SHARING_VIOLATION);
+  Check("held: nobody else can write it",
+        OpenError(L"vunda.tmp", GENERIC_WRITE) == ERROR_SHARING_VIOLATION);
+  Check("held: nobody else can delete it", !DeleteFileW(L"vunda.tmp"));
+  Check("held: nobody else can rename it",
+        !MoveFileW(L"vunda.tmp", L"moved.tmp"));
+  CheckAdmitsOnly("held: admits only its owner", L"vunda.tmp", user);
+
+  const std::string text = "new\r\n";
+  vunda::OutputFile* output = temp->Output();
+  Check("written",
+        output->Write(text.data(), text.size()).bytes == text.size() &&
+            output->Close() == 0);
+  Check("moved into place", temp->MoveInto("target.lst", *facts));
+  temp.reset();
+  Check("moved: the target has the text", ContentOf("target.lst") == text);
+  Check("moved: the target keeps its access list",
+        !target_list.empty() && AccessListOf(L"target.lst") == target_list);
+  Check("moved: no vunda.tmp left",
+        GetFileAttributesW(L"vunda.tmp") == INVALID_FILE_ATTRIBUTES);
+}
+
+void CheckOlderFileMadePrivate(vunda::RealFileSystem* files,
+                               const std::wstring& user) {
+  Write("vunda.tmp", "an older run's text\r\n");
+  SetAccessList(L"vunda.tmp", L"D:P(A;;FA;;;WD)");
+  std::unique_ptr<vunda::TempFile> temp = files->CreateTemp("vunda.tmp");
+  Check("an older vunda.tmp is taken", temp != nullptr);
+  CheckAdmitsOnly("an older vunda.tmp open to everyone is made private",
+                  L"vunda.tmp", user);
+  temp.reset();
+  DeleteFileW(L"vunda.tmp");
+}
+
+void CheckSecondRunWaits(vunda::RealFileSystem* files) {
+  std::unique_ptr<vunda::TempFile> first = files->CreateTemp("vunda.tmp");
+  SecondRun second;
+  HANDLE thread = CreateThread(nullptr, 0, TakeTempFile, &second, 0, nullptr);
+  Check("a second run waits while the first holds it",
+        first && WaitForSingleObject(thread, 500) == WAIT_TIMEOUT);
+  first.reset();
+  Check("a second run gets it once the first lets go",
+        WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0 && second.temp);
+  CloseHandle(thread);
+  second.temp.reset();
+  DeleteFileW(L"vunda.tmp");
+}
+
+}  // namespace
+
+int main() {
+  vunda::RealFileSystem files;
+  const std::wstring user = UserSid();
+  Check("this user's SID is known", !user.empty());
+  CheckHeldAndMoved(&files, user);
+  CheckOlderFileMadePrivate(&files, user);
+  CheckSecondRunWaits(&files);
+  return g_failures == 0 ? 0 : 1;
+}
