@@ -57,9 +57,9 @@ class TempFile {
   // Gives the file the attributes of `original` (on Windows also the
   // target's access list) and renames it to `target` in one step, so that
   // `target` always holds either its old or its new content, then makes
-  // the rename itself durable. False when any of this
-  // fails; a file that is not moved stays under its own name, private
-  // again, or is removed when it cannot be made private again.
+  // the rename itself durable. False when any of this fails; a file that
+  // is not moved stays under its own name, private again, or is removed
+  // when it cannot be made private again.
   virtual bool MoveInto(const std::string& target,
                         const FileFacts& original) = 0;
 };
