@@ -76,7 +76,13 @@ bool LineReader::TakeLineEndingInBuffer(LinePiece* piece) {
   pos_ += length;
   if (cr) {
     ++pos_;
-    after_cr_ = true;
+    // The LF that may follow is skipped now when it is at hand, else
+    // once the next read shows it, so that a line ended by CR alone is
+    // never held back waiting for the next byte.
+    if (pos_ < data_end_ && buffer_[pos_] == kLf)
+      ++pos_;
+    else
+      after_cr_ = pos_ == end_;
   }
   in_long_line_ = false;
   return true;
