@@ -1,7 +1,8 @@
 // The conversion's own cost, without the write unit: RecordReshaper::Feed
-// over a generated listing already cut into lines in memory, alone and with
-// the line writer's copy of what it releases (but no system call). Counts
-// heap allocations in the steady state, which should be none.
+// over a generated listing already cut into lines in memory, into an
+// output that only counts the bytes, and into the line writer's batch (but
+// no system call). Counts heap allocations in the steady state, which
+// should be none.
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +44,26 @@ std::vector<std::string_view> CutLines(const std::string& listing) {
   return lines;
 }
 
+// An output that counts the bytes handed to it.
+class CountingOutput {
+ public:
+  template <std::size_t N>
+  void Fixed(const char* bytes) {
+    benchmark::DoNotOptimize(bytes);
+    bytes_ += N;
+  }
+  void Bytes(std::string_view bytes) {
+    benchmark::DoNotOptimize(bytes.data());
+    bytes_ += bytes.size();
+  }
+  void EndLine() { ++lines_; }
+  std::size_t bytes() const { return bytes_ + lines_; }
+
+ private:
+  std::size_t bytes_ = 0;
+  std::size_t lines_ = 0;
+};
+
 // Takes every write and keeps nothing.
 class DiscardingOutput : public vunda::OutputFile {
  public:
@@ -62,23 +83,21 @@ void BM_Feed(benchmark::State& state) {
   vunda::RecordReshaper reshaper(arrangement);
   for (std::string_view line : lines)  // grow the buffers once
     reshaper.Feed(line);
-  // What Feed releases are views; the writer's copy of them into its
-  // buffer is part of the conversion too (its system calls are not).
   DiscardingOutput discard;
   vunda::LineWriter writer(&discard);
   const bool with_writer = state.range(1) != 0;
   const long allocations_before = g_allocations.load();
   for (auto _ : state) {
-    std::size_t released_bytes = 0;
+    CountingOutput counted;
     for (std::string_view line : lines) {
-      for (const vunda::OutputLine& released : reshaper.Feed(line)) {
-        if (with_writer)
-          writer.WriteLine(released.pieces(), released.length());
-        else
-          released_bytes += released.length();
+      if (with_writer) {
+        vunda::LineWriter::Appender out(&writer);
+        reshaper.Feed(line, out);
+      } else {
+        reshaper.Feed(line, counted);
       }
     }
-    benchmark::DoNotOptimize(released_bytes);
+    benchmark::DoNotOptimize(counted.bytes());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * listing.size());
@@ -86,8 +105,8 @@ void BM_Feed(benchmark::State& state) {
       benchmark::Counter(double(g_allocations.load() - allocations_before) /
                          (double(state.iterations()) * lines.size()));
 }
-// Arguments: Interleaved (0) or Block (1); Feed alone (0) or with the
-// writer's copy (1).
+// Arguments: Interleaved (0) or Block (1); Feed alone (0) or into the
+// writer's batch (1).
 BENCHMARK(BM_Feed)
     ->Args({0, 0})
     ->Args({1, 0})

@@ -12,6 +12,9 @@ namespace vunda {
 
 namespace {
 
+// The reshaper's lines are built straight in the writer's batch.
+static_assert(kMaxFixedBytes + 2 <= LineWriter::Appender::kFixedRoom);
+
 // The run's input, which first writes out the output's complete units
 // before each read: whoever reads the output sees every unit complete
 // before the run waits for more input, and a failing unit is met before
@@ -40,8 +43,10 @@ class InputAfterOutput : public InputFile {
 void ConvertLongLine(std::string_view head, LineReader* reader,
                      RecordReshaper* reshaper, LineWriter* writer) {
   const LongLineStart start = reshaper->StartLongLine(head);
-  for (const OutputLine& released : start.before)
-    writer->WriteLine(released.pieces(), released.length());
+  {
+    LineWriter::Appender out(writer);
+    start.before.HandTo(out);
+  }
   for (std::string_view piece : start.opening)
     writer->WritePiece(piece);
   LinePiece piece;
@@ -71,8 +76,8 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
         ConvertLongLine(line.bytes, &reader, &reshaper, &writer);
         continue;
       }
-      for (const OutputLine& released : reshaper.Feed(line.bytes))
-        writer.WriteLine(released.pieces(), released.length());
+      LineWriter::Appender out(&writer);
+      reshaper.Feed(line.bytes, out);
     }
     if (auto last = reshaper.Finish())
       writer.WriteLine(*last);

@@ -7,11 +7,11 @@
 
 namespace vunda {
 
-namespace {
-
-// Copies `size` bytes. The pieces of a record line are mostly 14 or 28
-// bytes long; two overlapping fixed-size copies move those without a call.
-inline void CopyPiece(char* to, const char* from, std::size_t size) {
+// Copies `size` bytes. Pieces of any length are mostly short (a record's
+// tail, a narrow line's columns); two overlapping fixed-size copies move
+// up to 32 bytes without a call.
+void LineWriter::Appender::CopyBytes(char* to, const char* from,
+                                     std::size_t size) {
   if (size > 32) {
     std::memcpy(to, from, size);
   } else if (size >= 16) {
@@ -31,38 +31,27 @@ inline void CopyPiece(char* to, const char* from, std::size_t size) {
   }
 }
 
-}  // namespace
-
 LineWriter::LineWriter(OutputFile* file, std::size_t batch_units)
     : file_(file),
       capacity_(std::max<std::size_t>(batch_units, 1) * kWriteUnit),
-      buffer_(new char[capacity_]),
-      unit_lines_(new std::uint64_t[capacity_ / kWriteUnit]) {}
+      buffer_(new char[capacity_ + Appender::kFixedRoom]),
+      unit_lines_(new std::uint64_t[capacity_ / kWriteUnit + 1]) {}
 
 void LineWriter::WriteLine(std::string_view line) {
-  WriteLine(std::span<const std::string_view>(&line, 1), line.size());
+  Appender out(this);
+  out.Bytes(line);
+  out.EndLine();
 }
 
-void LineWriter::WriteLine(std::span<const std::string_view> pieces,
-                           std::size_t size) {
-  // Most lines fit in what is left of the batch: copy them in one go.
-  if (used_ + size + 2 >= capacity_) {
-    for (std::string_view piece : pieces)
-      Put(piece);
-    Put("\r\n");
-    return;
-  }
-  // Locals, since stores through a char pointer could change any member.
-  char* out = buffer_.get() + used_;
-  for (std::string_view piece : pieces) {
-    CopyPiece(out, piece.data(), piece.size());
-    out += piece.size();
-  }
-  out[0] = '\r';
-  out[1] = '\n';
-  const std::size_t before = used_;
-  used_ += size + 2;
-  NoteCompletedUnits(before);
+void LineWriter::Appender::MakeRoom() {
+  writer_->WriteOutCompleteUnits();
+  out_ = buffer_ + writer_->used_;
+}
+
+void LineWriter::Appender::PutThroughWriter(std::string_view bytes) {
+  HandOver();
+  writer_->Put(bytes);
+  out_ = line_start_ = buffer_ + writer_->used_;
 }
 
 void LineWriter::WriteOutCompleteUnits() {
@@ -95,18 +84,6 @@ void LineWriter::Put(std::string_view bytes) {
       used_ = 0;
     }
   }
-}
-
-// The unit `before` lies in is noted even while it is still partial,
-// which spares a branch that no predictor gets right: the line that
-// completes the unit notes it again, and only complete units' lines are
-// ever read.
-void LineWriter::NoteCompletedUnits(std::size_t before) {
-  const std::size_t end = used_ / kWriteUnit;
-  std::size_t unit = before / kWriteUnit;
-  unit_lines_[unit] = input_line_;
-  while (++unit < end)
-    unit_lines_[unit] = input_line_;
 }
 
 // A short write is continued, since pipes and terminals may take output in

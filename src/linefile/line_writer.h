@@ -3,8 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <span>
 #include <string_view>
 
 #include "linefile/file_port.h"
@@ -22,9 +22,9 @@ namespace vunda {
 // names the line whose processing completed it, and a reader of a pipe
 // sees everything complete before the run waits for more input. That must
 // not change. How many system calls carry the units cannot be seen, so
-// complete units are written out in batches: when the batch is full, when
-// WriteOutCompleteUnits is called, and at Close. A failure is reported as
-// if every unit had been written alone.
+// complete units are written out in batches: when the batch is (nearly)
+// full, when WriteOutCompleteUnits is called, and at Close. A failure is
+// reported as if every unit had been written alone.
 class LineWriter {
  public:
   static constexpr std::size_t kWriteUnit = 128;
@@ -39,10 +39,8 @@ class LineWriter {
 
   void WriteLine(std::string_view line);
 
-  // Writes the line made of `pieces` end to end, `length` bytes in all
-  // (the caller knows it, and a pass over the pieces would cost a line).
-  void WriteLine(std::span<const std::string_view> pieces,
-                 std::size_t length);
+  // Builds lines from pieces straight in the batch (below).
+  class Appender;
 
   // A line in pieces: its bytes as they come, then its end (CR LF).
   void WritePiece(std::string_view bytes) { Put(bytes); }
@@ -58,16 +56,87 @@ class LineWriter {
  private:
   void Put(std::string_view bytes);
   // Notes the input line at every unit boundary passed from `before` on.
-  void NoteCompletedUnits(std::size_t before);
+  // The unit `before` lies in is noted even while it is still partial,
+  // which spares a branch that no predictor gets right: the line that
+  // completes the unit notes it again, and only complete units' lines are
+  // ever read.
+  void NoteCompletedUnits(std::size_t before) {
+    const std::size_t end = used_ / kWriteUnit;
+    std::size_t unit = before / kWriteUnit;
+    unit_lines_[unit] = input_line_;
+    while (++unit < end)
+      unit_lines_[unit] = input_line_;
+  }
   void WriteOut(std::size_t size);
 
   OutputFile* file_;
   std::size_t capacity_;
+  // The batch, with room past its capacity for a line's fixed pieces.
   std::unique_ptr<char[]> buffer_;
-  // The input line that completed each whole unit held back.
+  // The input line that completed each whole unit held back (one more,
+  // for the partial unit).
   std::unique_ptr<std::uint64_t[]> unit_lines_;
   std::size_t used_ = 0;
   std::uint64_t input_line_ = 0;
+};
+
+// Builds lines straight in the writer's batch from many pieces, as the
+// reshaper releases them: pieces of a size known when compiled are copied
+// without a size test. The fixed pieces of one line may come to at most
+// kFixedRoom - 2 bytes. Only one Appender of a writer is used at a time,
+// and the writer itself only once its lines are ended.
+class LineWriter::Appender {
+ public:
+  static constexpr std::size_t kFixedRoom = kWriteUnit;
+
+  explicit Appender(LineWriter* writer)
+      : writer_(writer),
+        buffer_(writer->buffer_.get()),
+        out_(buffer_ + writer->used_),
+        line_start_(out_) {}
+
+  template <std::size_t N>
+  void Fixed(const char* bytes) {
+    static_assert(N + 2 <= kFixedRoom);
+    std::memcpy(out_, bytes, N);
+    out_ += N;
+  }
+
+  void Bytes(std::string_view bytes) {
+    if (Used() + bytes.size() > writer_->capacity_)
+      return PutThroughWriter(bytes);
+    CopyBytes(out_, bytes.data(), bytes.size());
+    out_ += bytes.size();
+  }
+
+  void EndLine() {
+    out_[0] = '\r';
+    out_[1] = '\n';
+    out_ += 2;
+    HandOver();
+  }
+
+ private:
+  std::size_t Used() const { return std::size_t(out_ - buffer_); }
+  // Hands the line so far to the writer, which then writes out whole units
+  // when it has less than kFixedRoom left in its batch.
+  void HandOver() {
+    writer_->used_ = Used();
+    writer_->NoteCompletedUnits(std::size_t(line_start_ - buffer_));
+    if (writer_->used_ + kFixedRoom > writer_->capacity_)
+      MakeRoom();
+    line_start_ = out_;
+  }
+  void MakeRoom();
+  void PutThroughWriter(std::string_view bytes);
+  static void CopyBytes(char* to, const char* from, std::size_t size);
+
+  LineWriter* writer_;
+  char* buffer_;
+  // Locals of the writer's state, since stores through a char pointer
+  // could change any member.
+  char* out_;
+  char* line_start_;
 };
 
 }  // namespace vunda

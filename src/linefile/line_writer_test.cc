@@ -53,6 +53,85 @@ TEST(LineWriterTest, OnlyWholeUnitsLeaveBeforeClose) {
   }
 }
 
+// Lines built by an Appender from fixed and free pieces, as the reshaper
+// builds them: some short, some longer than a whole batch.
+struct BuiltLines {
+  std::string text;
+  std::vector<std::size_t> ends;  // where each line ends, its CR LF included
+
+  explicit BuiltLines(LineWriter* writer) {
+    const std::string field(28, 'f');
+    for (std::size_t tail : {0, 5, 40, 0, 300, 17, 1, 2, 3, 90}) {
+      writer->SetInputLine(ends.size() + 1);
+      const std::string free(tail, char('a' + ends.size()));
+      LineWriter::Appender out(writer);
+      out.Fixed<1>("q");
+      out.Fixed<13>(field.data());
+      out.Bytes(free);
+      out.Fixed<28>(field.data());
+      out.Fixed<14>(field.data());
+      out.EndLine();
+      text += "q" + field.substr(0, 13) + free + field + field.substr(0, 14) +
+              "\r\n";
+      ends.push_back(text.size());
+    }
+  }
+
+  // The input line whose processing completed unit `unit`, or the last.
+  std::uint64_t LineCompleting(std::size_t unit) const {
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      if (ends[i] >= (unit + 1) * LineWriter::kWriteUnit)
+        return i + 1;
+    }
+    return ends.size();
+  }
+};
+
+TEST(LineWriterTest, AppenderBuildsLinesAcrossBatches) {
+  for (std::size_t batch_units :
+       {std::size_t{1}, std::size_t{2}, std::size_t{3},
+        LineWriter::kDefaultBatchUnits}) {
+    SCOPED_TRACE(batch_units);
+    FakeOutputFile file;
+    LineWriter writer(&file, batch_units);
+    const BuiltLines lines(&writer);
+    EXPECT_EQ(file.written(),
+              lines.text.substr(0, file.written().size() / 128 * 128));
+    EXPECT_EQ(file.written().size() % 128, 0u);
+    EXPECT_LE(lines.text.size() - file.written().size(), batch_units * 128);
+    writer.Close();
+    EXPECT_EQ(file.written(), lines.text);
+  }
+}
+
+// Each unit failing in turn is reported at the line that completed it,
+// whatever the batch.
+TEST(LineWriterTest, AppenderUnitFailsAtTheLineThatCompletedIt) {
+  FakeOutputFile sizing;
+  LineWriter sizer(&sizing);
+  const BuiltLines reference(&sizer);
+  const std::size_t units = (reference.text.size() + 127) / 128;
+  for (std::size_t batch_units :
+       {std::size_t{1}, std::size_t{2}, LineWriter::kDefaultBatchUnits}) {
+    for (std::size_t unit = 0; unit < units; ++unit) {
+      SCOPED_TRACE(testing::Message()
+                   << batch_units << " units a batch, unit " << unit);
+      FakeOutputFile file;
+      file.FailAt(unit * 128, 28);
+      LineWriter writer(&file, batch_units);
+      try {
+        const BuiltLines lines(&writer);
+        writer.Close();
+        ADD_FAILURE() << "should have failed";
+      } catch (const IoFailure& failure) {
+        EXPECT_EQ(failure.code, 28);
+        EXPECT_EQ(failure.line, reference.LineCompleting(unit));
+        EXPECT_EQ(file.written(), reference.text.substr(0, unit * 128));
+      }
+    }
+  }
+}
+
 TEST(LineWriterTest, EmptyOutputWritesNothing) {
   FakeOutputFile file;
   LineWriter writer(&file);

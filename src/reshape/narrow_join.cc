@@ -16,12 +16,4 @@ bool NarrowLinesPair(std::string_view pending, std::string_view current) {
   return letters_pair && Columns(pending, kKey) == Columns(current, kKey);
 }
 
-void JoinNarrow(std::string_view upper, std::string_view lower,
-                OutputLine* wide) {
-  wide->Assign({Columns(upper, kLetterKeyField1), Columns(lower, kField1),
-                Columns(upper, kField2), Columns(lower, kField2),
-                Columns(upper, kField3), Columns(lower, kField3),
-                ColumnsFrom(upper, kNarrowTailFirst)});
-}
-
 }  // namespace vunda

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "reshape/output_line.h"
+#include "reshape/record_layout.h"
 
 namespace vunda {
 
@@ -17,12 +18,23 @@ bool NarrowLinesPair(std::string_view pending, std::string_view current);
 // upper-case lines the upper line.
 bool CurrentIsUpper(std::string_view pending, std::string_view current);
 
-// Joins a narrow pair into one wide line, as views into both assigned to
-// `wide`: the upper line's letter, key and fields alternate with the
-// lower line's fields, then the upper line's tail. The lower line's letter,
-// key and columns past 56 are dropped.
-void JoinNarrow(std::string_view upper, std::string_view lower,
-                OutputLine* wide);
+// Joins a narrow pair into one wide line, handed to `out` in pieces of
+// both: the upper line's letter, key and fields alternate with the lower
+// line's fields, then the upper line's tail. The lower line's letter, key
+// and columns past 56 are dropped.
+template <typename Out>
+void JoinNarrow(std::string_view upper, std::string_view lower, Out& out) {
+  const bool whole_upper = upper.size() >= kField3.last;
+  const bool whole_lower = lower.size() >= kField3.last;
+  PutColumns<kLetterKeyField1>(out, upper, whole_upper);
+  PutColumns<kField1>(out, lower, whole_lower);
+  PutColumns<kField2>(out, upper, whole_upper);
+  PutColumns<kField2>(out, lower, whole_lower);
+  PutColumns<kField3>(out, upper, whole_upper);
+  PutColumns<kField3>(out, lower, whole_lower);
+  out.Bytes(ColumnsFrom(upper, kNarrowTailFirst));
+  out.EndLine();
+}
 
 }  // namespace vunda
 

@@ -3,42 +3,55 @@
 
 #include <array>
 #include <cstddef>
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "reshape/record_layout.h"
+
 namespace vunda {
 
-// A line the reshaper releases, as the pieces that make it up end to end:
-// views into the lines it was made from, so that nothing is copied until
-// the line is written. A joined line has the most pieces.
+// The reshaper hands every line it releases to an output, `Out`, piece by
+// piece in order, without copying anything itself:
+//   out.template Fixed<N>(bytes)   N bytes, N known when compiled;
+//   out.Bytes(view)                bytes of any length;
+//   out.EndLine()                  the end of the line.
+// The bytes stay valid until the reshaper is fed again. A line writer
+// copies them straight into its buffer, where the fixed sizes of a full
+// record's columns spare it a size test per piece; ReleasedLines keeps
+// them as OutputLines. No line has more than kMaxFixedBytes in Fixed
+// pieces.
+inline constexpr std::size_t kMaxFixedBytes = kField6.last;
+
+// Hands the bytes of `range` in `line` to `out`: as a fixed-size piece
+// when `whole` says that the line holds every fixed column, else as what
+// the line really has of them.
+template <ColumnRange kRange, typename Out>
+void PutColumns(Out& out, std::string_view line, bool whole) {
+  if (whole)
+    out.template Fixed<kRange.last - kRange.first + 1>(line.data() +
+                                                       kRange.first - 1);
+  else
+    out.Bytes(Columns(line, kRange));
+}
+
+template <typename Out>
+void PutWholeLine(Out& out, std::string_view line) {
+  out.Bytes(line);
+  out.EndLine();
+}
+
+// A released line kept as the pieces that make it up end to end: views
+// into the lines it was made from.
 class OutputLine {
  public:
   static constexpr std::size_t kMaxPieces = 7;
 
-  // Makes the line of `pieces`. All at once, since a count and length
-  // stored piece by piece would be reloaded from memory for every piece.
-  void Assign(std::initializer_list<std::string_view> pieces) {
-    std::size_t count = 0;
-    std::size_t length = 0;
-    for (std::string_view piece : pieces) {
-      pieces_[count++] = piece;
-      length += piece.size();
-    }
-    count_ = count;
-    length_ = length;
-  }
+  void Clear() { count_ = 0; }
+  void Add(std::string_view piece) { pieces_[count_++] = piece; }
 
   const std::string_view* begin() const { return pieces_.data(); }
   const std::string_view* end() const { return pieces_.data() + count_; }
-  std::span<const std::string_view> pieces() const {
-    return {pieces_.data(), count_};
-  }
-
-  // The line's length in bytes, kept as pieces are added, so that a
-  // writer knows it without a pass over the pieces.
-  std::size_t length() const { return length_; }
 
   std::string ToString() const {
     std::string line;
@@ -50,7 +63,44 @@ class OutputLine {
  private:
   std::array<std::string_view, kMaxPieces> pieces_;
   std::size_t count_ = 0;
-  std::size_t length_ = 0;
+};
+
+// An output that keeps up to `kLines` released lines as OutputLines.
+template <std::size_t kLines>
+class ReleasedLinesOf {
+ public:
+  void Clear() {
+    count_ = 0;
+    lines_[0].Clear();
+  }
+
+  template <std::size_t N>
+  void Fixed(const char* bytes) {
+    Bytes(std::string_view(bytes, N));
+  }
+  void Bytes(std::string_view bytes) { lines_[count_].Add(bytes); }
+  void EndLine() {
+    if (++count_ < kLines)
+      lines_[count_].Clear();
+  }
+
+  // Hands the lines kept to `out`, as they were handed here.
+  template <typename Out>
+  void HandTo(Out& out) const {
+    for (const OutputLine& line : *this) {
+      for (std::string_view piece : line)
+        out.Bytes(piece);
+      out.EndLine();
+    }
+  }
+
+  const OutputLine& operator[](std::size_t i) const { return lines_[i]; }
+  const OutputLine* begin() const { return lines_.data(); }
+  const OutputLine* end() const { return lines_.data() + count_; }
+
+ private:
+  std::array<OutputLine, kLines> lines_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace vunda

@@ -9,51 +9,23 @@
 
 namespace vunda {
 
-const ReleasedLines& RecordReshaper::Feed(std::string_view line) {
-  released_.Clear();
-  switch (ClassifyLine(line)) {
-    case LineClass::Wide: {
-      if (auto pending = ReleasePending())
-        released_.Add(*pending);
-      OutputLine& upper = released_.Next();
-      OutputLine& lower = released_.Next();
-      SplitWide(line, arrangement_, &upper, &lower);
-      break;
-    }
-    case LineClass::Narrow:
-      if (has_pending_ && NarrowLinesPair(pending_, line)) {
-        if (CurrentIsUpper(pending_, line))
-          JoinNarrow(line, pending_, &released_.Next());
-        else
-          JoinNarrow(pending_, line, &released_.Next());
-        has_pending_ = false;
-      } else if (auto displaced = HoldBack(line)) {
-        released_.Add(*displaced);
-      }
-      break;
-    case LineClass::Ordinary:
-      released_.Add(line);
-      break;
-  }
-  return released_;
-}
-
 LongLineStart RecordReshaper::StartLongLine(std::string_view head) {
   released_.Clear();
+  long_split_.Clear();
   long_line_is_wide_ = ClassifyLine(head) == LineClass::Wide;
   if (!long_line_is_wide_) {
-    long_opening_.Assign({head});
-    return {released_, long_opening_};
+    PutWholeLine(long_split_, head);
+    return {released_, long_split_[0]};
   }
   if (auto pending = ReleasePending())
-    released_.Add(*pending);
+    PutWholeLine(released_, *pending);
   // The lower line takes nothing past the fixed columns, which the head
   // holds; it is kept, since it is written after the head has gone.
-  SplitWide(head, arrangement_, &long_opening_, &long_lower_pieces_);
+  SplitWide(head, arrangement_, long_split_);
   long_lower_.clear();
-  for (std::string_view piece : long_lower_pieces_)
+  for (std::string_view piece : long_split_[1])
     long_lower_ += piece;
-  return {released_, long_opening_};
+  return {released_, long_split_[0]};
 }
 
 std::optional<std::string_view> RecordReshaper::EndLongLine() {

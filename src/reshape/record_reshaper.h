@@ -1,33 +1,21 @@
 #ifndef VUNDA_RESHAPE_RECORD_RESHAPER_H_
 #define VUNDA_RESHAPE_RECORD_RESHAPER_H_
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "reshape/line_class.h"
+#include "reshape/narrow_join.h"
 #include "reshape/output_line.h"
 #include "reshape/split_arrangement.h"
+#include "reshape/wide_split.h"
 
 namespace vunda {
 
 // The lines that one Feed releases, in the order they are to be written.
-// Their pieces stay valid until the next Feed, StartLongLine or Finish,
-// and a released ordinary line is the fed line itself.
-class ReleasedLines {
- public:
-  void Clear() { count_ = 0; }
-  // The next line to release, for the caller to assign.
-  OutputLine& Next() { return lines_[count_++]; }
-  void Add(std::string_view whole) { Next().Assign({whole}); }
-  const OutputLine* begin() const { return lines_.data(); }
-  const OutputLine* end() const { return lines_.data() + count_; }
-
- private:
-  std::array<OutputLine, 3> lines_;
-  std::size_t count_ = 0;
-};
+using ReleasedLines = ReleasedLinesOf<3>;
 
 // How a line too long to be held whole begins in the output: the lines to
 // write before it, then its own opening, after which the rest of the line
@@ -48,8 +36,18 @@ class RecordReshaper {
   explicit RecordReshaper(SplitArrangement arrangement)
       : arrangement_(arrangement) {}
 
-  // Takes the next line and returns the zero to three lines it releases.
-  const ReleasedLines& Feed(std::string_view line);
+  // Takes the next line and hands the zero to three lines it releases to
+  // `out` (see output_line.h), in pieces of the lines fed.
+  template <typename Out>
+  void Feed(std::string_view line, Out& out);
+
+  // Takes the next line and returns the lines it releases, kept as pieces
+  // valid until the next Feed, StartLongLine or Finish.
+  const ReleasedLines& Feed(std::string_view line) {
+    released_.Clear();
+    Feed(line, released_);
+    return released_;
+  }
 
   // Called once after the last line: releases the pending line, if any.
   std::optional<std::string_view> Finish();
@@ -76,12 +74,37 @@ class RecordReshaper {
   std::string pending_;
   // Holds a released pending line while `pending_` takes the next one.
   std::string displaced_;
-  OutputLine long_opening_;
-  OutputLine long_lower_pieces_;
+  // A long line's opening and, for a wide one, its lower line.
+  ReleasedLinesOf<2> long_split_;
   // A long wide line's lower line, kept while the line's rest passes.
   std::string long_lower_;
   bool long_line_is_wide_ = false;
 };
+
+template <typename Out>
+void RecordReshaper::Feed(std::string_view line, Out& out) {
+  switch (ClassifyLine(line)) {
+    case LineClass::Wide:
+      if (auto pending = ReleasePending())
+        PutWholeLine(out, *pending);
+      SplitWide(line, arrangement_, out);
+      break;
+    case LineClass::Narrow:
+      if (has_pending_ && NarrowLinesPair(pending_, line)) {
+        has_pending_ = false;
+        if (CurrentIsUpper(pending_, line))
+          JoinNarrow(line, pending_, out);
+        else
+          JoinNarrow(pending_, line, out);
+      } else if (auto displaced = HoldBack(line)) {
+        PutWholeLine(out, *displaced);
+      }
+      break;
+    case LineClass::Ordinary:
+      PutWholeLine(out, line);
+      break;
+  }
+}
 
 }  // namespace vunda
 

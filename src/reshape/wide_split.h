@@ -3,18 +3,50 @@
 
 #include <string_view>
 
+#include "reshape/line_class.h"
 #include "reshape/output_line.h"
+#include "reshape/record_layout.h"
 #include "reshape/split_arrangement.h"
 
 namespace vunda {
 
-// Splits a wide record line into its narrow pair, as views into `wide`
-// assigned to `upper` and `lower`. The upper line keeps the letter, the key,
-// three fields and the tail; the lower line gets the lower-case letter, the key
-// and the other three fields. A wide line shorter than 98 bytes gives short or
-// empty pieces.
-void SplitWide(std::string_view wide, SplitArrangement arrangement,
-               OutputLine* upper, OutputLine* lower);
+// The lower-case letter of a lower line, where it outlives any line.
+inline const char* LowerLetterOf(char letter) {
+  static constexpr char kLetters[] = {'q', 'r'};
+  return LowerLetter(letter) == 'q' ? &kLetters[0] : &kLetters[1];
+}
+
+// Splits a wide record line into its narrow pair, handed to `out` as two
+// lines, upper then lower, in pieces of `wide`. The upper line keeps the
+// letter, the key, three fields and the tail; the lower line gets the
+// lower-case letter, the key and the other three fields. A wide line
+// shorter than 98 bytes gives short or empty pieces.
+template <typename Out>
+void SplitWide(std::string_view wide, SplitArrangement arrangement, Out& out) {
+  const bool whole = wide.size() >= kField6.last;
+  const std::string_view tail = ColumnsFrom(wide, kTailFirst);
+  if (arrangement == SplitArrangement::Interleaved) {
+    PutColumns<kLetterKeyField1>(out, wide, whole);
+    PutColumns<kField3>(out, wide, whole);
+    PutColumns<kField5>(out, wide, whole);
+    out.Bytes(tail);
+    out.EndLine();
+    out.template Fixed<1>(LowerLetterOf(wide.front()));
+    PutColumns<kKey>(out, wide, whole);
+    PutColumns<kField2>(out, wide, whole);
+    PutColumns<kField4>(out, wide, whole);
+    PutColumns<kField6>(out, wide, whole);
+    out.EndLine();
+  } else {
+    PutColumns<kLetterKeyFields123>(out, wide, whole);
+    out.Bytes(tail);
+    out.EndLine();
+    out.template Fixed<1>(LowerLetterOf(wide.front()));
+    PutColumns<kKey>(out, wide, whole);
+    PutColumns<kFields456>(out, wide, whole);
+    out.EndLine();
+  }
+}
 
 }  // namespace vunda
 
