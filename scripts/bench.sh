@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them: vunda against the fastest run the
 # 128-byte write unit allows, cat and awk on generated listings (SIZES in
-# MB, default 1,50,200; RUNS each, default 5), then the microbenchmark of
+# MB, default 1,50,200; RUNS each, default 15), then the microbenchmark of
 # the conversion alone.
 #   SIZES=1,50 RUNS=3 scripts/bench.sh
 set -euo pipefail
@@ -12,6 +12,6 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVUNDA_BENCH=ON \
 cmake --build "$build" -j "$(nproc)" >/dev/null
 echo "awk is $(readlink -f "$(command -v awk)")"
 "$build/vunda_benchmark" "$build/vunda" "$build/write_floor" \
-  "$root/bench/convert.awk" "${SIZES:-1,50,200}" "${RUNS:-5}"
+  "$root/bench/convert.awk" "${SIZES:-1,50,200}" "${RUNS:-15}"
 echo
 "$build/reshaper_benchmark" --benchmark_min_time=2
