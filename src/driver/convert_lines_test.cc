@@ -86,17 +86,22 @@ RunEnd ReferenceConvert(SplitArrangement arrangement, InputFile* input,
   return RunEnd::Complete();
 }
 
-// Wide records, narrow pairs and ordinary lines of many lengths, so that
-// units are completed inside lines, at their ends and several at a time.
+// Wide records (whole and short), narrow pairs and ordinary lines of many
+// lengths, so that units are completed inside lines, at their ends and
+// several at a time.
 std::string MixedListing() {
   std::mt19937 random(42);
   std::string listing;
   for (int n = 0; n < 80; ++n) {
     const std::string key = "KEY-" + std::to_string(100000000 + n % 7);
-    switch (random() % 4) {
+    switch (random() % 5) {
       case 0:
         listing += vunda_test::Record('Q', key, vunda_test::Fields("123456"),
                                       std::string(random() % 150, 't'));
+        break;
+      case 4:  // a wide line that ends inside its sixth field
+        listing += vunda_test::Record('R', key, vunda_test::Fields("12345")) +
+                   std::string(random() % 14, 's');
         break;
       case 1:
         listing += vunda_test::Record('R', key, vunda_test::Fields("135")) +
