@@ -6,6 +6,7 @@
 #include <aclapi.h>
 // clang-format on
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <vector>
@@ -202,6 +203,9 @@ class PrivateSecurity {
     return security->Build() ? std::move(security) : nullptr;
   }
 
+  PrivateSecurity(const PrivateSecurity&) = delete;
+  PrivateSecurity& operator=(const PrivateSecurity&) = delete;
+
   // For CreateFileW: a file it creates is private from its first moment.
   SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
 
@@ -275,7 +279,7 @@ bool CarryAccessList(const std::wstring& from, HANDLE to) {
 
 // Only a plain file with no other name may be written as the temp file; a
 // link, or a name with other hard links, belongs to someone else.
-bool IsOwnPlainFile(HANDLE handle) {
+bool IsPlainFileOfOneName(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   return FactsOf(handle).regular && GetFileInformationByHandle(handle, &info) &&
          info.nNumberOfLinks == 1;
@@ -444,7 +448,7 @@ std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name) {
     ++attempt;
     const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
     // The file may have gained a name since; nobody can rename it now.
-    if (!created || !IsOwnPlainFile(handle)) {
+    if (!created || !IsPlainFileOfOneName(handle)) {
       RemoveOpenFile(handle);
       CloseHandle(handle);
       continue;
