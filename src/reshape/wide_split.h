@@ -24,28 +24,26 @@ inline const char* LowerLetterOf(char letter) {
 template <typename Out>
 void SplitWide(std::string_view wide, SplitArrangement arrangement, Out& out) {
   const bool whole = wide.size() >= kField6.last;
-  const std::string_view tail = ColumnsFrom(wide, kTailFirst);
-  if (arrangement == SplitArrangement::Interleaved) {
+  const bool interleaved = arrangement == SplitArrangement::Interleaved;
+  if (interleaved) {
     PutColumns<kLetterKeyField1>(out, wide, whole);
     PutColumns<kField3>(out, wide, whole);
     PutColumns<kField5>(out, wide, whole);
-    out.Bytes(tail);
-    out.EndLine();
-    out.template Fixed<1>(LowerLetterOf(wide.front()));
-    PutColumns<kKey>(out, wide, whole);
+  } else {
+    PutColumns<kLetterKeyFields123>(out, wide, whole);
+  }
+  out.Bytes(ColumnsFrom(wide, kTailFirst));
+  out.EndLine();
+  out.template Fixed<1>(LowerLetterOf(wide.front()));
+  PutColumns<kKey>(out, wide, whole);
+  if (interleaved) {
     PutColumns<kField2>(out, wide, whole);
     PutColumns<kField4>(out, wide, whole);
     PutColumns<kField6>(out, wide, whole);
-    out.EndLine();
   } else {
-    PutColumns<kLetterKeyFields123>(out, wide, whole);
-    out.Bytes(tail);
-    out.EndLine();
-    out.template Fixed<1>(LowerLetterOf(wide.front()));
-    PutColumns<kKey>(out, wide, whole);
     PutColumns<kFields456>(out, wide, whole);
-    out.EndLine();
   }
+  out.EndLine();
 }
 
 }  // namespace vunda
