@@ -1,5 +1,5 @@
 // The file system on Windows: handle-backed line files, file facts, and
-// the locked temp file of in-place runs.
+// the private temp file of in-place runs, held by sharing it with nobody.
 
 // clang-format off
 #include <windows.h>

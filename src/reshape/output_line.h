@@ -52,10 +52,14 @@ class OutputLine {
   const std::string_view* begin() const { return pieces_.data(); }
   const std::string_view* end() const { return pieces_.data() + count_; }
 
+  void AppendTo(std::string* line) const {
+    for (std::string_view piece : *this)
+      *line += piece;
+  }
+
   std::string ToString() const {
     std::string line;
-    for (std::string_view piece : *this)
-      line += piece;
+    AppendTo(&line);
     return line;
   }
 

@@ -23,8 +23,7 @@ LongLineStart RecordReshaper::StartLongLine(std::string_view head) {
   // holds; it is kept, since it is written after the head has gone.
   SplitWide(head, arrangement_, long_split_);
   long_lower_.clear();
-  for (std::string_view piece : long_split_[1])
-    long_lower_ += piece;
+  long_split_[1].AppendTo(&long_lower_);
   return {released_, long_split_[0]};
 }
 
