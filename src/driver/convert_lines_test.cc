@@ -127,6 +127,7 @@ struct Faults {
   int fail_read = 0;
   std::size_t fail_at = static_cast<std::size_t>(-1);
   int write_code = 0;
+  WriteFault write_fault = WriteFault::StopsThere;
   int input_close_code = 0;
   int output_close_code = 0;
 };
@@ -139,15 +140,19 @@ Outcome RunWith(Convert convert, const std::string& listing,
     input.FailRead(faults.fail_read, 162);
   input.FailClose(faults.input_close_code);
   FakeOutputFile output;
-  output.FailAt(faults.fail_at, faults.write_code);
+  output.FailAt(faults.fail_at, faults.write_code, faults.write_fault);
   output.FailClose(faults.output_close_code);
   const RunEnd end = convert(SplitArrangement::Interleaved, &input, &output);
   return {output.written(), end};
 }
 
-RunEnd BatchedConvert(SplitArrangement arrangement, InputFile* input,
-                      OutputFile* output) {
-  return ConvertLines(arrangement, input, output);
+// The run's own line loop, with batches of `batch_units`.
+auto BatchedConvert(std::size_t batch_units) {
+  return [batch_units](SplitArrangement arrangement, InputFile* input,
+                       OutputFile* output) {
+    return ConvertLines(arrangement, input, output,
+                        LineReader::kDefaultBufferSize, batch_units);
+  };
 }
 
 void ExpectSameOutcome(const Outcome& batched, const Outcome& reference) {
@@ -159,7 +164,8 @@ void ExpectSameOutcome(const Outcome& batched, const Outcome& reference) {
 }
 
 // All fault points of converting `listing`: every unit failing outright
-// or moving nothing at a few offsets, every read, and both closes.
+// or moving nothing at a few offsets, the disk filling there or the call
+// that reaches there failing as a whole, every read, and both closes.
 std::vector<std::pair<std::string, Faults>> FaultPoints(
     const std::string& listing) {
   const Outcome whole = RunWith(ReferenceConvert, listing, {});
@@ -171,8 +177,16 @@ std::vector<std::pair<std::string, Faults>> FaultPoints(
       const std::size_t at = unit * 128 + offset;
       const std::string place =
           "unit " + std::to_string(unit) + " +" + std::to_string(offset);
-      points.push_back({place + " fails", {.fail_at = at, .write_code = 5}});
-      points.push_back({place + " moves nothing", {.fail_at = at}});
+      for (WriteFault fault :
+           {WriteFault::StopsThere, WriteFault::FailsWholeCall}) {
+        const std::string how =
+            fault == WriteFault::StopsThere ? "" : ", whole call";
+        points.push_back(
+            {place + " fails" + how,
+             {.fail_at = at, .write_code = 5, .write_fault = fault}});
+        points.push_back({place + " moves nothing" + how,
+                          {.fail_at = at, .write_fault = fault}});
+      }
     }
   }
   for (int read = 1; read <= static_cast<int>(listing.size() / 100) + 1; ++read)
@@ -183,53 +197,104 @@ std::vector<std::pair<std::string, Faults>> FaultPoints(
 }
 
 TEST(ConvertLinesTest, BatchedUnitsFailExactlyAsUnitsWrittenOneByOne) {
-  // The second listing's last line is released only at the end of the
-  // input and completes a unit there, before the input is closed.
   const std::string listings[] = {
       MixedListing(),
-      std::string(100, 'o') + "\r\nq" + std::string(25, 'k') + "\r\n"};
+      // The last line is released only at the end of the input and
+      // completes a unit there, before the input is closed.
+      std::string(100, 'o') + "\r\nq" + std::string(25, 'k') + "\r\n",
+      // The first line completes a unit exactly; the second, a narrow line
+      // held back, is read before the next read writes that unit out, so
+      // the unit belongs to line 1 although line 2 is the current one.
+      std::string(126, 'o') + "\r\nq" + std::string(69, 'k') + "\r\n" +
+          std::string(30, 'o') + "\r\n",
+  };
   std::size_t tried = 0;
   for (const std::string& listing : listings) {
-    for (const auto& [name, faults] : FaultPoints(listing)) {
-      SCOPED_TRACE(name);
-      ExpectSameOutcome(RunWith(BatchedConvert, listing, faults),
-                        RunWith(ReferenceConvert, listing, faults));
-      ++tried;
+    for (std::size_t batch_units :
+         {std::size_t{1}, std::size_t{3}, LineWriter::kDefaultBatchUnits}) {
+      for (const auto& [name, faults] : FaultPoints(listing)) {
+        SCOPED_TRACE(name + ", " + std::to_string(batch_units) +
+                     " units a batch");
+        ExpectSameOutcome(RunWith(BatchedConvert(batch_units), listing, faults),
+                          RunWith(ReferenceConvert, listing, faults));
+        ++tried;
+      }
     }
   }
   std::cout << tried << " fault points, each the same as the reference\n";
 }
 
+// Lines longer than a small read buffer, ordinary and wide, around a
+// narrow pair that they separate.
+std::string LongLineListing() {
+  const std::string key = "KEY-000000001";
+  return vunda_test::Record('R', key, vunda_test::Fields("135")) + "\r\n" +
+         std::string(5000, 'o') + "\nstill the same line\r\n" +
+         vunda_test::Record('r', key, vunda_test::Fields("246")) + "\r\n" +
+         vunda_test::Record('Q', key, {}) + "\r\n" +
+         vunda_test::Record('Q', key, vunda_test::Fields("123456"),
+                            std::string(3000, 't')) +
+         "\r\n" +
+         vunda_test::Record('Q', key, vunda_test::Fields("123456"),
+                            std::string(29, 't')) +
+         "\r" + std::string(700, 'z');
+}
+
+constexpr std::size_t kLongLineBuffers[] = {99, 128, 1000};
+
 // Lines longer than the read buffer pass in pieces; the output is the same
 // as when every line is held whole, in both arrangements, and a pending
 // narrow line waits across a long ordinary line but not a long wide one.
 TEST(ConvertLinesTest, LongLinesInPiecesConvertAsWholeLines) {
-  const std::string key = "KEY-000000001";
-  const std::string listing =
-      vunda_test::Record('R', key, vunda_test::Fields("135")) + "\r\n" +
-      std::string(5000, 'o') + "\nstill the same line\r\n" +
-      vunda_test::Record('r', key, vunda_test::Fields("246")) + "\r\n" +
-      vunda_test::Record('Q', key, {}) + "\r\n" +
-      vunda_test::Record('Q', key, vunda_test::Fields("123456"),
-                         std::string(3000, 't')) +
-      "\r\n" +
-      vunda_test::Record('Q', key, vunda_test::Fields("123456"),
-                         std::string(29, 't')) +
-      "\r" + std::string(700, 'z');
+  const std::string listing = LongLineListing();
   for (SplitArrangement arrangement :
        {SplitArrangement::Interleaved, SplitArrangement::Block}) {
     FakeInputFile whole_input(listing);
     FakeOutputFile whole, pieces;
     ASSERT_EQ(ReferenceConvert(arrangement, &whole_input, &whole).kind,
               RunEnd::Kind::Complete);
-    for (std::size_t buffer :
-         {std::size_t{99}, std::size_t{128}, std::size_t{1000}}) {
+    for (std::size_t buffer : kLongLineBuffers) {
       SCOPED_TRACE(buffer);
       FakeInputFile input(listing, 13);
       FakeOutputFile output;
       ASSERT_EQ(ConvertLines(arrangement, &input, &output, buffer).kind,
                 RunEnd::Kind::Complete);
       EXPECT_EQ(output.written(), whole.written());
+    }
+  }
+}
+
+// A read failing inside a long line stops the run at that line, as when
+// lines are held whole; only the complete units of its first pieces may
+// have gone out in addition.
+TEST(ConvertLinesTest, ReadFailureInsideALongLineStopsAtThatLine) {
+  const std::string listing = LongLineListing();
+  const auto convert = [&](std::size_t buffer, std::size_t fail_at,
+                           FakeOutputFile* output) {
+    FakeInputFile input(listing, 100);
+    input.FailReadAt(fail_at, 162);
+    return buffer == 0
+               ? ReferenceConvert(SplitArrangement::Interleaved, &input, output)
+               : ConvertLines(SplitArrangement::Interleaved, &input, output,
+                              buffer);
+  };
+  FakeOutputFile complete;
+  ASSERT_EQ(convert(0, listing.size() + 1, &complete).kind,
+            RunEnd::Kind::Complete);
+  for (std::size_t buffer : kLongLineBuffers) {
+    for (std::size_t fail_at = 0; fail_at < listing.size(); fail_at += 97) {
+      SCOPED_TRACE(testing::Message()
+                   << "buffer " << buffer << ", byte " << fail_at);
+      FakeOutputFile pieces, whole;
+      const RunEnd end = convert(buffer, fail_at, &pieces);
+      const RunEnd reference = convert(0, fail_at, &whole);
+      ASSERT_EQ(end.kind, RunEnd::Kind::Stop);
+      EXPECT_EQ(end.stop.operation, IoOperation::ReadInput);
+      EXPECT_EQ(end.stop.line, reference.stop.line);
+      EXPECT_EQ(pieces.written().substr(0, whole.written().size()),
+                whole.written());
+      EXPECT_EQ(complete.written().substr(0, pieces.written().size()),
+                pieces.written());
     }
   }
 }

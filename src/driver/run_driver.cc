@@ -62,8 +62,9 @@ void ConvertLongLine(std::string_view head, LineReader* reader,
 }  // namespace
 
 RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
-                    OutputFile* output, std::size_t read_buffer) {
-  LineWriter writer(output);
+                    OutputFile* output, std::size_t read_buffer,
+                    std::size_t batch_units) {
+  LineWriter writer(output, batch_units);
   InputAfterOutput paced_input(input, &writer);
   // A long line's first piece must hold every fixed column of a record.
   LineReader reader(&paced_input, std::max(read_buffer, kTailFirst));

@@ -10,6 +10,7 @@
 #include "driver/run_end.h"
 #include "linefile/file_port.h"
 #include "linefile/line_reader.h"
+#include "linefile/line_writer.h"
 #include "platform/file_system.h"
 
 namespace vunda {
@@ -18,11 +19,13 @@ class Console;
 
 // Passes every input line through a RecordReshaper into the output, then
 // closes the input and the output, in memory that does not grow with the
-// input: lines longer than `read_buffer` pass in pieces. A failed read,
-// write or close stops it with the input line it happened at.
+// input: lines longer than `read_buffer` pass in pieces, and complete
+// units leave in batches of up to `batch_units`. A failed read, write or
+// close stops it with the input line it happened at.
 RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
                     OutputFile* output,
-                    std::size_t read_buffer = LineReader::kDefaultBufferSize);
+                    std::size_t read_buffer = LineReader::kDefaultBufferSize,
+                    std::size_t batch_units = LineWriter::kDefaultBatchUnits);
 
 // One run of the program: resolves the command line, opens the input and
 // creates the output, converts every line, and when converting in place

@@ -18,10 +18,10 @@ class FakeInputFile : public InputFile {
       : content_(std::move(content)), chunk_(chunk) {}
 
   IoResult Read(char* buffer, std::size_t capacity) override {
-    if (++reads_ == fail_read_)
+    if (++reads_ == fail_read_ || offset_ == fail_offset_)
       return {0, fail_code_};
-    const std::size_t n =
-        std::min({capacity, chunk_, content_.size() - offset_});
+    const std::size_t n = std::min(
+        {capacity, chunk_, content_.size() - offset_, fail_offset_ - offset_});
     std::memcpy(buffer, content_.data() + offset_, n);
     offset_ += n;
     return {n, 0};
@@ -30,6 +30,11 @@ class FakeInputFile : public InputFile {
 
   // Makes the `nth` read (counting from 1) fail with `code`.
   void FailRead(int nth, int code) { fail_read_ = nth, fail_code_ = code; }
+  // Makes the read that starts at byte `offset` fail with `code`; reads
+  // before it stop there.
+  void FailReadAt(std::size_t offset, int code) {
+    fail_offset_ = offset, fail_code_ = code;
+  }
   void FailClose(int code) { close_code_ = code; }
   int reads() const { return reads_; }
 
@@ -39,9 +44,16 @@ class FakeInputFile : public InputFile {
   std::size_t offset_ = 0;
   int reads_ = 0;
   int fail_read_ = 0;
+  std::size_t fail_offset_ = static_cast<std::size_t>(-1);
   int fail_code_ = 0;
   int close_code_ = 0;
 };
+
+// How a fake output fails at its fault offset: a write that reaches the
+// offset stops there and the next one fails, as when a disk fills; or every
+// call that reaches past the offset fails as a whole, moving nothing, as
+// FUSE and network file systems fail a request.
+enum class WriteFault { StopsThere, FailsWholeCall };
 
 class FakeOutputFile : public OutputFile {
  public:
@@ -51,7 +63,8 @@ class FakeOutputFile : public OutputFile {
 
   IoResult Write(const char* data, std::size_t size) override {
     write_sizes_.push_back(size);
-    if (written_->size() == fail_at_)
+    if (written_->size() == fail_at_ || (fault_ == WriteFault::FailsWholeCall &&
+                                         written_->size() + size > fail_at_))
       return {0, fail_code_};
     size = std::min({size, max_write_, fail_at_ - written_->size()});
     written_->append(data, size);
@@ -62,10 +75,11 @@ class FakeOutputFile : public OutputFile {
     return close_code_;
   }
 
-  // The file fills at byte `offset`: a write that reaches it stops there,
-  // and the write after fails with `code`, or moves nothing when it is 0.
-  void FailAt(std::size_t offset, int code) {
-    fail_at_ = offset, fail_code_ = code;
+  // Writes fail at byte `offset` as `fault` says, with `code`, or move
+  // nothing when it is 0.
+  void FailAt(std::size_t offset, int code,
+              WriteFault fault = WriteFault::StopsThere) {
+    fail_at_ = offset, fail_code_ = code, fault_ = fault;
   }
   // Every write moves at most `bytes`, as a pipe may take a write in parts.
   void LimitWrites(std::size_t bytes) { max_write_ = bytes; }
@@ -84,6 +98,7 @@ class FakeOutputFile : public OutputFile {
   std::vector<std::size_t> write_sizes_;
   std::size_t fail_at_ = kNever;
   int fail_code_ = 0;
+  WriteFault fault_ = WriteFault::StopsThere;
   std::size_t max_write_ = kNever;
   int close_code_ = 0;
   bool closed_ = false;

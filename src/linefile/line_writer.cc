@@ -87,24 +87,39 @@ void LineWriter::Put(std::string_view bytes) {
 }
 
 // A short write is continued, since pipes and terminals may take output in
-// pieces. A failure is reported as the unit-by-unit writes would have met
-// it: a unit that failed after part of it went out, or a write that moves
-// nothing, is a write carried out only in part (the disk is full); a unit
-// that failed before any of it went out reports the failure's own code.
+// pieces. A write that fails or moves nothing may have failed for the size
+// of the call alone (FUSE and network file systems fail whole requests), so
+// the rest is written again one unit per call from where it stopped: the
+// first unit that fails then fails exactly as it would have when written
+// alone. Such a unit is reported as a write carried out only in part (the
+// disk is full) when part of it went out or the write moved nothing, and
+// with the failure's own code otherwise.
 void LineWriter::WriteOut(std::size_t size) {
   std::size_t done = 0;
+  bool by_unit = false;
   while (done < size) {
-    IoResult result = file_->Write(buffer_.get() + done, size - done);
-    if (result.code != 0 || result.bytes == 0) {
-      const std::size_t unit = done / kWriteUnit;
-      const bool in_part = done % kWriteUnit != 0 || result.code == 0;
-      const bool complete_unit = (unit + 1) * kWriteUnit <= used_;
-      throw IoFailure{IoOperation::WriteOutput,
-                      in_part ? kDiskFullCode : result.code,
-                      complete_unit ? unit_lines_[unit] : input_line_};
+    const std::size_t unit_end = (done / kWriteUnit + 1) * kWriteUnit;
+    const std::size_t want =
+        by_unit ? std::min(size, unit_end) - done : size - done;
+    IoResult result = file_->Write(buffer_.get() + done, want);
+    if (result.code == 0 && result.bytes > 0) {
+      done += result.bytes;
+      continue;
     }
-    done += result.bytes;
+    if (done + want > unit_end) {
+      by_unit = true;  // the call spanned more than the unit it stopped in
+      continue;
+    }
+    ThrowWriteFailure(done, result.code);
   }
+}
+
+void LineWriter::ThrowWriteFailure(std::size_t done, int code) {
+  const std::size_t unit = done / kWriteUnit;
+  const bool in_part = done % kWriteUnit != 0 || code == 0;
+  const bool complete_unit = (unit + 1) * kWriteUnit <= used_;
+  throw IoFailure{IoOperation::WriteOutput, in_part ? kDiskFullCode : code,
+                  complete_unit ? unit_lines_[unit] : input_line_};
 }
 
 }  // namespace vunda

@@ -68,6 +68,7 @@ class LineWriter {
       unit_lines_[unit] = input_line_;
   }
   void WriteOut(std::size_t size);
+  [[noreturn]] void ThrowWriteFailure(std::size_t done, int code);
 
   OutputFile* file_;
   std::size_t capacity_;

@@ -53,11 +53,15 @@ TEST(EndsKeyWaitTest, KeysThatTypeOrActEndTheWait) {
 }
 
 TEST(EndsKeyWaitTest, ModifiersAloneAndKeysGoingUpDoNot) {
-  const KeyEvent waiting[] = {
-      {true, 0x10, 0},    {true, 0x11, 0},  {true, 0x12, 0}, {true, 0xa0, 0},
-      {true, 0xa5, 0},    {true, 0x5b, 0},  {true, 0x14, 0}, {true, 0x90, 0},
-      {false, 0x41, 'a'}, {false, 0x70, 0},
-  };
+  const KeyEvent waiting[] =
+      {
+          {true, 0x10, 0},    {true, 0x11, 0},  {true, 0x12, 0},
+          {true, 0xa0, 0},    {true, 0xa1, 0},  {true, 0xa2, 0},
+          {true, 0xa3, 0},    {true, 0xa4, 0},  {true, 0xa5, 0},
+          {true, 0x5b, 0},    {true, 0x5c, 0},  // the Windows keys
+          {true, 0x14, 0},    {true, 0x90, 0},  {true, 0x91, 0},  // the locks
+          {false, 0x41, 'a'}, {false, 0x70, 0},
+      };
   for (const KeyEvent& event : waiting)
     EXPECT_FALSE(EndsKeyWait(event)) << event.virtual_key;
 }
