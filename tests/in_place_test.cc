@@ -160,9 +160,9 @@ bool HasOpen(pid_t pid, const std::string& path) {
 }
 
 // The input's directory goes away while the run works (it waits for the
-// temp file's lock, holding the input open): the move fails even for root,
-// and the converted text is kept.
-TEST_F(InPlaceRunTest, RemovedInputDirectoryLeavesTextInTempFile) {
+// temp file's lock, holding the input open): the input is not brought
+// back, and the conversion of a file that is gone is removed.
+TEST_F(InPlaceRunTest, RemovedInputDirectoryIsNotBroughtBack) {
   ASSERT_EQ(mkdir(At("sub").c_str(), 0755), 0);
   WriteFile(At("sub/a.lst"), kListing);
   TempFileLock lock(dir_.path());
@@ -173,8 +173,8 @@ TEST_F(InPlaceRunTest, RemovedInputDirectoryLeavesTextInTempFile) {
   ASSERT_EQ(rmdir(At("sub").c_str()), 0);
   lock.Release();
   ExpectNotice(child.Wait());
-  EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
-  EXPECT_EQ(StatOf(At("vunda.tmp")).st_mode & 07777, 0600u);
+  EXPECT_FALSE(Exists(At("sub")));
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
 }
 
 TEST_F(InPlaceRunTest, SecondRunWaitsForTheTempFileLock) {

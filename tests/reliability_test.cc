@@ -121,6 +121,8 @@ TEST_F(ReliabilityTest, EightRunsAtOnceInOneDirectoryDoNotMix) {
             << kRounds << " rounds), each converted exactly\n";
 }
 
+// A run that read the file before the other replaced it does not put its
+// conversion of the old text over the new one: it shows the notice.
 TEST_F(ReliabilityTest, TwoRunsOfOneFileGiveOneOrTwoConversions) {
   const std::string original = LongListing("same", 400);
   WriteFile(At("a.lst"), original);
@@ -135,16 +137,27 @@ TEST_F(ReliabilityTest, TwoRunsOfOneFileGiveOneOrTwoConversions) {
     WriteFile(At("a.lst"), original);
     ChildProcess first({{"a.lst"}, dir_.path(), std::nullopt});
     ChildProcess second({{"a.lst"}, dir_.path(), std::nullopt});
-    ExpectCompleteRun(first.Wait());
-    ExpectCompleteRun(second.Wait());
+    const Outcome outcomes[] = {first.Wait(), second.Wait()};
+    int notices = 0;
+    for (const Outcome& outcome : outcomes) {
+      if (outcome.exit_status == 1) {
+        ExpectNotice(outcome);
+        ++notices;
+      } else {
+        ExpectCompleteRun(outcome);
+      }
+    }
     const std::string result = ReadFile(At("a.lst"));
     EXPECT_TRUE(result == once || result == twice)
         << "a mix of two runs, round " << round;
+    EXPECT_EQ(notices, result == once ? 1 : 0) << "round " << round;
     ones += result == once;
     twos += result == twice;
+    EXPECT_FALSE(Exists(At("vunda.tmp")));
   }
   std::cout << "same file twice at once: " << ones << " ended as one "
-            << "conversion, " << twos << " as two, none mixed\n";
+            << "conversion (the other run refused it with the notice), " << twos
+            << " as two, none mixed\n";
 }
 
 }  // namespace

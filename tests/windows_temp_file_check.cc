@@ -136,7 +136,7 @@ struct SecondRun {
 
 DWORD WINAPI TakeTempFile(void* run) {
   auto* second = static_cast<SecondRun*>(run);
-  second->temp = second->files.CreateTemp("vunda.tmp");
+  second->temp = second->files.CreateTemp("vunda.tmp", {});
   return 0;
 }
 
@@ -149,7 +149,7 @@ void CheckHeldAndMoved(vunda::RealFileSystem* files, const std::wstring& user) {
   const std::optional<vunda::FileFacts> facts =
       files->LookUp("target.lst", vunda::Links::Follow);
 
-  std::unique_ptr<vunda::TempFile> temp = files->CreateTemp("vunda.tmp");
+  std::unique_ptr<vunda::TempFile> temp = files->CreateTemp("vunda.tmp", {});
   Check("created", temp != nullptr);
   if (!temp || !facts)
     return;
@@ -167,7 +167,8 @@ void CheckHeldAndMoved(vunda::RealFileSystem* files, const std::wstring& user) {
   Check("written",
         output->Write(text.data(), text.size()).bytes == text.size() &&
             output->Close() == 0);
-  Check("moved into place", temp->MoveInto("target.lst", *facts));
+  Check("moved into place", temp->MoveInto("target.lst", *facts).kind ==
+                                vunda::MoveOutcome::Kind::Durable);
   temp.reset();
   Check("moved: the target has the text", ContentOf("target.lst") == text);
   Check("moved: the target keeps its access list",
@@ -180,7 +181,7 @@ void CheckOlderFileMadePrivate(vunda::RealFileSystem* files,
                                const std::wstring& user) {
   Write("vunda.tmp", "an older run's text\r\n");
   SetAccessList(L"vunda.tmp", L"D:P(A;;FA;;;WD)");
-  std::unique_ptr<vunda::TempFile> temp = files->CreateTemp("vunda.tmp");
+  std::unique_ptr<vunda::TempFile> temp = files->CreateTemp("vunda.tmp", {});
   Check("an older vunda.tmp is taken", temp != nullptr);
   CheckAdmitsOnly("an older vunda.tmp open to everyone is made private",
                   L"vunda.tmp", user);
@@ -189,7 +190,7 @@ void CheckOlderFileMadePrivate(vunda::RealFileSystem* files,
 }
 
 void CheckSecondRunWaits(vunda::RealFileSystem* files) {
-  std::unique_ptr<vunda::TempFile> first = files->CreateTemp("vunda.tmp");
+  std::unique_ptr<vunda::TempFile> first = files->CreateTemp("vunda.tmp", {});
   SecondRun second;
   HANDLE thread = CreateThread(nullptr, 0, TakeTempFile, &second, 0, nullptr);
   Check("a second run waits while the first holds it",

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   try {
     vunda::TerminalConsole console;
     vunda::RealFileSystem files;
-    return vunda::RunDriver(&console, &files, stdout)
+    return vunda::RunDriver(&console, &files, {stdout, stderr})
         .Run(vunda::ProcessArguments(argc, argv));
   } catch (const std::bad_alloc&) {
     // Memory no longer grows with the input, so this is a machine that

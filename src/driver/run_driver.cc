@@ -95,13 +95,13 @@ int RunDriver::Run(const std::vector<std::string>& args) {
     return ShowInformation(*text);
   std::optional<RunPlan> plan = ResolveRunPlan(args);
   const RunEnd end = plan ? Convert(*plan) : RunEnd::Notice();
-  return FinishRun(console_, standard_output_, end);
+  return FinishRun(console_, streams_, end);
 }
 
 // Text that cannot be written (a full disk, a closed pipe) is a failure.
 int RunDriver::ShowInformation(const std::string& text) {
-  const bool written = std::fputs(text.c_str(), standard_output_) >= 0 &&
-                       std::fflush(standard_output_) == 0;
+  const bool written = std::fputs(text.c_str(), streams_.output) >= 0 &&
+                       std::fflush(streams_.output) == 0;
   return FinishWithStatus(console_, written ? kCompleteStatus : kFailureStatus);
 }
 
@@ -143,15 +143,27 @@ RunEnd RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
                                  const FileFacts& input_facts) {
   if (!CanReplace(input_facts))
     return RunEnd::Notice();
-  std::unique_ptr<TempFile> temp = files_->CreateTemp(std::string(kTempName));
+  std::unique_ptr<TempFile> temp =
+      files_->CreateTemp(std::string(kTempName), input_facts);
   if (!temp)
     return RunEnd::Notice();
   const RunEnd end = ConvertLines(plan.arrangement, input, temp->Output());
   if (end.kind != RunEnd::Kind::Complete)
     return end;
-  if (!temp->MoveInto(*plan.replaced_name, input_facts))
-    return RunEnd::Notice();
-  return RunEnd::Complete();
+  // Once the rename has happened the run is complete, whatever follows:
+  // running it again would undo the conversion.
+  const MoveOutcome moved = temp->MoveInto(*plan.replaced_name, input_facts);
+  switch (moved.kind) {
+    case MoveOutcome::Kind::Durable:
+      return RunEnd::Complete();
+    case MoveOutcome::Kind::NotDurable:
+      return RunEnd::CompleteNotDurable(*plan.replaced_name,
+                                        SystemErrorText(moved.error));
+    case MoveOutcome::Kind::TargetChanged:
+    case MoveOutcome::Kind::Failed:
+      break;
+  }
+  return RunEnd::Notice();
 }
 
 // An output that is the temp file by another path converts the input in
@@ -168,12 +180,13 @@ void RunDriver::DecideByIdentity(RunPlan* plan,
 }
 
 // True when `path`, whose file has `facts` where it exists, reaches the
-// working directory's temp file: the same file, or the same entry while
-// no file stands there yet.
+// working directory's temp file: the same file, or the same entry (also
+// through a dangling link) while no file stands there yet, so that
+// nothing is ever created there through a link.
 bool RunDriver::ReachesTempFile(const std::string& path,
                                 const std::optional<FileFacts>& facts) {
   return (facts && IsTempFile(*facts)) ||
-         files_->NamesWorkingDirectoryEntry(path, kTempName);
+         files_->ReachesWorkingDirectoryEntry(path, kTempName);
 }
 
 // Only a regular file can take the converted text in place, and not the

@@ -35,9 +35,8 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
 // what the user sees and the exit status.
 class RunDriver {
  public:
-  // The I/O stop's report goes to `standard_output`.
-  RunDriver(Console* console, FileSystem* files, std::FILE* standard_output)
-      : console_(console), files_(files), standard_output_(standard_output) {}
+  RunDriver(Console* console, FileSystem* files, StandardStreams streams)
+      : console_(console), files_(files), streams_(streams) {}
 
   // Carries out the run for `args` (after the program name) and returns
   // the process's exit status.
@@ -59,7 +58,7 @@ class RunDriver {
 
   Console* console_;
   FileSystem* files_;
-  std::FILE* standard_output_;
+  StandardStreams streams_;
 };
 
 }  // namespace vunda

@@ -37,20 +37,26 @@ std::string OrdinaryListing() {
 
 struct RunRecord {
   int status;
-  std::string report;
+  std::string report;   // standard output
+  std::string warning;  // standard error
 };
+
+std::string ReadBack(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[256];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file))
+    text.append(buffer, n);
+  std::fclose(file);
+  return text;
+}
 
 RunRecord RunWith(FakeFileSystem* files, FakeConsole* console,
                   const std::vector<std::string>& args) {
-  std::FILE* standard_output = std::tmpfile();
-  RunDriver driver(console, files, standard_output);
-  RunRecord record{driver.Run(args), ""};
-  std::rewind(standard_output);
-  char buffer[256];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, standard_output))
-    record.report.append(buffer, n);
-  std::fclose(standard_output);
-  return record;
+  const StandardStreams streams{std::tmpfile(), std::tmpfile()};
+  RunDriver driver(console, files, streams);
+  const int status = driver.Run(args);
+  return {status, ReadBack(streams.output), ReadBack(streams.error)};
 }
 
 struct FaultPoint {

@@ -60,14 +60,29 @@ std::string IoStopReport(const IoFailure& stop) {
   return report;
 }
 
-int FinishRun(Console* console, std::FILE* standard_output, const RunEnd& end) {
+RunEnd RunEnd::CompleteNotDurable(const std::string& replaced,
+                                  const std::string& reason) {
+  RunEnd end = Complete();
+  end.warning = "vunda: warning: " + replaced +
+                " is converted, but the rename could not be flushed to "
+                "disk (" +
+                reason + ")\n";
+  return end;
+}
+
+int FinishRun(Console* console, const StandardStreams& streams,
+              const RunEnd& end) {
   switch (end.kind) {
     case RunEnd::Kind::Notice:
       return ShowNotice(console);
     case RunEnd::Kind::Stop:
-      return ReportStop(console, standard_output, end.stop);
+      return ReportStop(console, streams.output, end.stop);
     case RunEnd::Kind::Complete:
       break;
+  }
+  if (!end.warning.empty()) {
+    std::fputs(end.warning.c_str(), streams.error);
+    std::fflush(streams.error);
   }
   return FinishWithStatus(console, kCompleteStatus);
 }

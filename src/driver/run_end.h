@@ -24,28 +24,43 @@ inline constexpr int kBreakStatus = 255;
 
 // How a run ends: its work complete, with the failure notice (for every
 // failure that the run checks: no input name, a file that cannot be
-// opened, created or put in place), or with the I/O stop.
+// opened, created or put in place), or with the I/O stop. A complete run
+// may carry a warning for standard error: what it did but could not
+// confirm.
 struct RunEnd {
   enum class Kind { Complete, Notice, Stop };
 
-  static RunEnd Complete() { return {Kind::Complete, {}}; }
-  static RunEnd Notice() { return {Kind::Notice, {}}; }
-  static RunEnd Stop(const IoFailure& stop) { return {Kind::Stop, stop}; }
+  static RunEnd Complete() { return {Kind::Complete, {}, {}}; }
+  static RunEnd Notice() { return {Kind::Notice, {}, {}}; }
+  static RunEnd Stop(const IoFailure& stop) { return {Kind::Stop, stop, {}}; }
+  // In place, but the rename of `replaced` may not survive a power cut,
+  // for `reason`.
+  static RunEnd CompleteNotDurable(const std::string& replaced,
+                                   const std::string& reason);
 
   Kind kind;
-  IoFailure stop;  // for Kind::Stop: the failed read, write or close
+  IoFailure stop;       // for Kind::Stop: the failed read, write or close
+  std::string warning;  // for Kind::Complete: a line, or empty
 };
 
 // "Runtime error NNN at OOOO:LLLL." and CR LF: the code in three decimal
 // digits, the operation and the low 16 bits of the line number in hex.
 std::string IoStopReport(const IoFailure& stop);
 
+// Where a run's own text goes besides the console: the I/O stop's report
+// to standard output, a complete run's warning to standard error.
+struct StandardStreams {
+  std::FILE* output;
+  std::FILE* error;
+};
+
 // Shows what `end` calls for and returns the process's exit status: the
-// failure notice on `console` with its key wait, or the I/O stop's report
-// on `standard_output`. A break noted by then is acted on instead, right
-// after the text that reaches the screen, during the key wait, or at the
-// end.
-int FinishRun(Console* console, std::FILE* standard_output, const RunEnd& end);
+// failure notice on `console` with its key wait, the I/O stop's report,
+// or a complete run's warning. A break noted by then is acted on instead,
+// right after the text that reaches the screen, during the key wait, or
+// at the end.
+int FinishRun(Console* console, const StandardStreams& streams,
+              const RunEnd& end);
 
 // The end of a run that did no conversion (help, version): `status`, or
 // the break's status when a break was noted.

@@ -3,9 +3,11 @@
 
 // An in-memory file system for tests: one directory of files and links to
 // them. It records every move, tells whether the temp file's lock is held,
-// and makes the underlying reads, writes and closes of the files it opens
-// fail on demand.
+// makes the underlying reads, writes and closes of the files it opens fail
+// on demand, and lets a test act as another process would at chosen
+// moments.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,7 +53,7 @@ class FakeFileSystem : public FileSystem {
     File* file = Find(path);
     if (!file || (regular_only && !file->facts.regular))
       return nullptr;
-    *facts = file->facts;
+    *facts = FactsOf(*file);
     auto input = std::make_unique<FakeInputFile>(file->content, read_chunk);
     if (faults.fail_read)
       input->FailRead(faults.fail_read, faults.code);
@@ -61,7 +63,8 @@ class FakeFileSystem : public FileSystem {
 
   std::unique_ptr<OpenedOutput> OpenOutput(const std::string& path) override;
 
-  std::unique_ptr<TempFile> CreateTemp(const std::string& name) override;
+  std::unique_ptr<TempFile> CreateTemp(const std::string& name,
+                                       const FileFacts& input) override;
 
   std::optional<FileFacts> LookUp(const std::string& path,
                                   Links follow) override {
@@ -72,12 +75,28 @@ class FakeFileSystem : public FileSystem {
     File* file = Find(path);
     if (!file)
       return std::nullopt;
-    return file->facts;
+    return FactsOf(*file);
   }
 
-  bool NamesWorkingDirectoryEntry(const std::string& path,
-                                  std::string_view name) override {
-    return path == name || path == "./" + std::string(name);
+  // The one directory is the working directory; symbolic links lead on,
+  // whether or not their target exists.
+  bool ReachesWorkingDirectoryEntry(const std::string& path,
+                                    std::string_view name) override {
+    for (std::string step = path;;) {
+      if (step == name || step == "./" + std::string(name))
+        return true;
+      auto link = links.find(step);
+      if (link == links.end() || link->second.hard)
+        return false;
+      step = link->second.target;
+    }
+  }
+
+  // What is known of `file` now: its size follows its content.
+  static FileFacts FactsOf(const File& file) {
+    FileFacts facts = file.facts;
+    facts.size = file.content.size();
+    return facts;
   }
 
   // The file `path` leads to, through a link; null when there is none.
@@ -108,7 +127,12 @@ class FakeFileSystem : public FileSystem {
   std::size_t read_chunk = 4096;
   bool refuse_creation = false;
   bool refuse_moves = false;
+  int move_flush_error = 0;  // flushing a move fails with this error
   bool temp_locked = false;  // while a run holds the temp file
+  // Called as another process would act: before an output is opened, and
+  // before the temp file is moved.
+  std::function<void()> before_open_output;
+  std::function<void()> before_move;
 
  private:
   FileFacts NewFacts() {
@@ -126,9 +150,9 @@ class FakeFileSystem : public FileSystem {
 class FakeOpenedOutput : public OpenedOutput {
  public:
   FakeOpenedOutput(FakeFileSystem* files, FakeFileSystem::File* file)
-      : files_(files), file_(file) {}
+      : files_(files), file_(file), facts_(FakeFileSystem::FactsOf(*file)) {}
 
-  const FileFacts& Facts() const override { return file_->facts; }
+  const FileFacts& Facts() const override { return facts_; }
 
   std::unique_ptr<OutputFile> Empty() override {
     file_->content.clear();
@@ -138,6 +162,7 @@ class FakeOpenedOutput : public OpenedOutput {
  private:
   FakeFileSystem* files_;
   FakeFileSystem::File* file_;
+  FileFacts facts_;
 };
 
 class FakeTempFile : public TempFile {
@@ -148,28 +173,47 @@ class FakeTempFile : public TempFile {
         output_(files->OpenFaultyOutput(&files->files[name_].content)) {
     files_->temp_locked = true;
   }
-  ~FakeTempFile() override { files_->temp_locked = false; }
+  ~FakeTempFile() override {
+    auto temp = files_->files.find(name_);
+    if (!moved_ && temp != files_->files.end() && temp->second.content.empty())
+      files_->files.erase(temp);
+    files_->temp_locked = false;
+  }
 
   OutputFile* Output() override { return output_.get(); }
 
-  bool MoveInto(const std::string& target, const FileFacts&) override {
+  MoveOutcome MoveInto(const std::string& target,
+                       const FileFacts& original) override {
+    if (files_->before_move)
+      files_->before_move();
     if (files_->refuse_moves)
-      return false;
+      return {MoveOutcome::Kind::Failed};
+    const FakeFileSystem::File* now = files_->Find(target);
+    if (!now || !FakeFileSystem::FactsOf(*now).UnchangedSince(original)) {
+      files_->files.erase(name_);
+      return {MoveOutcome::Kind::TargetChanged};
+    }
     files_->moves.push_back(name_ + " -> " + target);
     files_->links.erase(target);
     files_->files[target] = files_->files[name_];
     files_->files.erase(name_);
-    return true;
+    moved_ = true;
+    if (files_->move_flush_error)
+      return {MoveOutcome::Kind::NotDurable, files_->move_flush_error};
+    return {MoveOutcome::Kind::Durable};
   }
 
  private:
   FakeFileSystem* files_;
   std::string name_;
   std::unique_ptr<OutputFile> output_;
+  bool moved_ = false;
 };
 
 inline std::unique_ptr<OpenedOutput> FakeFileSystem::OpenOutput(
     const std::string& path) {
+  if (before_open_output)
+    before_open_output();
   if (refuse_creation)
     return nullptr;
   File* file = Find(path);
@@ -181,7 +225,7 @@ inline std::unique_ptr<OpenedOutput> FakeFileSystem::OpenOutput(
 }
 
 inline std::unique_ptr<TempFile> FakeFileSystem::CreateTemp(
-    const std::string& name) {
+    const std::string& name, const FileFacts&) {
   if (refuse_creation)
     return nullptr;
   Add(name, "");

@@ -12,17 +12,29 @@
 namespace vunda {
 
 // What the run needs to know of a file: what kind it is, which file it is
-// (whatever name reached it), and the attributes a replacement carries over.
+// (whatever name reached it), whether it changed, and the attributes a
+// replacement carries over.
 struct FileFacts {
   bool regular = false;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  // the last change of its content
   std::uint32_t mode = 0;
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  // The access list kept beside the mode where the platform has one (on
+  // Linux the POSIX access ACL, as its extended attribute holds it), as
+  // OpenInput read it: empty for none, absent when it could not be read.
+  std::optional<std::string> access_list = std::string();
 
   bool SameFileAs(const FileFacts& other) const {
     return device == other.device && inode == other.inode;
+  }
+  // The same file, with the size and content it had when `other` was taken.
+  bool UnchangedSince(const FileFacts& other) const {
+    return SameFileAs(other) && size == other.size &&
+           modified_ns == other.modified_ns;
   }
 };
 
@@ -30,22 +42,40 @@ struct FileFacts {
 enum class Links { Follow, DoNotFollow };
 
 // An output file opened for writing but not yet emptied, so that the run
-// can first make sure which file its name reached.
+// can first make sure which file its name reached. A regular file is held
+// under this run's exclusive lock from its opening until it is closed, so
+// that no two runs write one file; where the file system cannot lock, it
+// is used without the lock.
 class OpenedOutput {
  public:
   virtual ~OpenedOutput() = default;
 
   virtual const FileFacts& Facts() const = 0;
 
-  // Empties the file and hands it over for writing. Null on failure.
+  // Empties the file and hands it over for writing, still locked. Null on
+  // failure.
   virtual std::unique_ptr<OutputFile> Empty() = 0;
 };
 
+// How TempFile::MoveInto ended.
+struct MoveOutcome {
+  enum class Kind {
+    Durable,        // in place, and the rename is on stable storage
+    NotDurable,     // in place, but flushing the rename failed with `error`
+    TargetChanged,  // not moved: the target is no longer the file read;
+                    // the temp file is removed
+    Failed,         // not moved: the temp file stays, private, or is removed
+  };
+  Kind kind;
+  int error = 0;  // the platform's error number, for NotDurable
+};
+
 // The file through which an in-place run writes before it takes its
-// target's place. It is this run's alone: never reached through a link,
-// held for the run's whole length where the file system allows (a second
-// run waits for it: a lock on Linux, sharing with nobody on Windows), and
-// readable by its owner alone until it is moved into place.
+// target's place. It is this run's alone: a file it created, never reached
+// through a link, held for the run's whole length where the file system
+// allows (a second run waits for it: a lock on Linux, sharing with nobody
+// on Windows), and readable by its owner alone until it is moved into
+// place. Given up without being moved, it is removed when it is empty.
 class TempFile {
  public:
   virtual ~TempFile() = default;
@@ -54,19 +84,20 @@ class TempFile {
   // text to stable storage; the file stays held until this object goes.
   virtual OutputFile* Output() = 0;
 
-  // Gives the file the attributes of `original` (on Windows also the
-  // target's access list) and renames it to `target` in one step, so that
-  // `target` always holds either its old or its new content, then makes
-  // the rename itself durable. False when any of this fails; a file that
-  // is not moved stays under its own name, private again, or is removed
-  // when it cannot be made private again.
-  virtual bool MoveInto(const std::string& target,
-                        const FileFacts& original) = 0;
+  // Gives the file the attributes of `original` (its mode, owner, group
+  // and access list; on Windows the target's access list and attributes)
+  // and renames it to `target` in one step, so that `target` always holds
+  // either its old or its new content, then makes the rename itself
+  // durable. Nothing is moved unless `target` still leads to `original`
+  // unchanged.
+  virtual MoveOutcome MoveInto(const std::string& target,
+                               const FileFacts& original) = 0;
 };
 
 // The file operations of a run. The real one works on the platform's file
 // system; tests put a fake in its place to see and break every operation.
-// Operations report failure as a null or false result.
+// Operations report failure as a null, false or Failed result, with the
+// platform's error number where the caller has a use for it.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -79,26 +110,35 @@ class FileSystem {
                                                FileFacts* facts) = 0;
 
   // Opens `path` for writing, creating it when missing, but does not yet
-  // empty it. Null on failure.
+  // empty it. A regular file is locked first, waiting while another run
+  // writes it, and opened again when its name has since come to lead to
+  // another file. Null on failure.
   virtual std::unique_ptr<OpenedOutput> OpenOutput(const std::string& path) = 0;
 
   // Sets up the temp file `name` in the working directory, waiting while
-  // another run holds it, and hands it over empty. Whatever stands under the
-  // name and cannot be taken over (a link, a file with other names, another
-  // user's or an unopenable file) is removed first, and a fresh file made. Null
-  // when it cannot be set up; nothing new is then left under the name.
-  virtual std::unique_ptr<TempFile> CreateTemp(const std::string& name) = 0;
+  // another run holds it, and hands it over empty: always a file this run
+  // creates, private to this user, or where the file system keeps no
+  // modes no more open than `input`, whose text it is to take. Whatever
+  // stands under the name is removed first, once no run of this user's
+  // holds it. Null when it cannot be set up; nothing new is then left under
+  // the name.
+  virtual std::unique_ptr<TempFile> CreateTemp(const std::string& name,
+                                               const FileFacts& input) = 0;
 
   // Facts of the file that `path` leads to; none when it leads nowhere.
   virtual std::optional<FileFacts> LookUp(const std::string& path,
                                           Links links) = 0;
 
-  // True when `path` names the entry `name` of the working directory: its
-  // directory is the working directory and its final name is `name`,
-  // whether or not such an entry exists.
-  virtual bool NamesWorkingDirectoryEntry(const std::string& path,
-                                          std::string_view name) = 0;
+  // True when `path` names the entry `name` of the working directory, or
+  // is a symbolic link whose chain of links passes through that entry,
+  // whether or not a file stands there: creating `path` could make it.
+  virtual bool ReachesWorkingDirectoryEntry(const std::string& path,
+                                            std::string_view name) = 0;
 };
+
+// The platform's own words for `error`, an error number that its file
+// operations report.
+std::string SystemErrorText(int error);
 
 class RealFileSystem : public FileSystem {
  public:
@@ -106,11 +146,12 @@ class RealFileSystem : public FileSystem {
                                        bool regular_only,
                                        FileFacts* facts) override;
   std::unique_ptr<OpenedOutput> OpenOutput(const std::string& path) override;
-  std::unique_ptr<TempFile> CreateTemp(const std::string& name) override;
+  std::unique_ptr<TempFile> CreateTemp(const std::string& name,
+                                       const FileFacts& input) override;
   std::optional<FileFacts> LookUp(const std::string& path,
                                   Links links) override;
-  bool NamesWorkingDirectoryEntry(const std::string& path,
-                                  std::string_view name) override;
+  bool ReachesWorkingDirectoryEntry(const std::string& path,
+                                    std::string_view name) override;
 };
 
 }  // namespace vunda

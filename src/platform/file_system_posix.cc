@@ -1,12 +1,15 @@
-// The file system on POSIX: descriptor-backed line files, file facts, and
-// the locked private temp file of in-place runs.
+// The file system on POSIX: descriptor-backed line files, file facts, the
+// locks that keep two runs from writing one file, and the private temp
+// file of in-place runs.
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/file_system.h"
 #include "platform/io_stop_code.h"
@@ -23,6 +26,25 @@ int CloseOnce(int* fd) {
   *fd = -1;
   return result == 0 ? 0 : PosixIoStopCode(errno);
 }
+
+// A descriptor closed when it goes, unless handed on with Release.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { CloseOnce(&fd_); }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
 
 // Moves bytes with `transfer` (a read or a write), again when a signal
 // interrupted it before anything moved.
@@ -81,63 +103,44 @@ FileFacts FactsFromStat(const struct stat& st) {
   facts.regular = S_ISREG(st.st_mode);
   facts.device = st.st_dev;
   facts.inode = st.st_ino;
+  facts.size = static_cast<std::uint64_t>(st.st_size);
+  facts.modified_ns =
+      std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
   facts.mode = st.st_mode & 07777;
   facts.owner = st.st_uid;
   facts.group = st.st_gid;
   return facts;
 }
 
-class PosixOpenedOutput : public OpenedOutput {
- public:
-  PosixOpenedOutput(int fd, const struct stat& st)
-      : fd_(fd), facts_(FactsFromStat(st)) {}
-  ~PosixOpenedOutput() override { CloseOnce(&fd_); }
-
-  const FileFacts& Facts() const override { return facts_; }
-
-  // Pipes, terminals and devices have nothing to empty.
-  std::unique_ptr<OutputFile> Empty() override {
-    if (facts_.regular && ftruncate(fd_, 0) != 0)
-      return nullptr;
-    auto file = std::make_unique<PosixOutputFile>(fd_, false);
-    fd_ = -1;
-    return file;
-  }
-
- private:
-  int fd_;
-  FileFacts facts_;
-};
-
-// The directory part of `path` ("." when it has none) and its final name.
-struct PathParts {
-  std::string directory;
-  std::string name;
-};
-
-PathParts SplitPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+// Facts of the file open as `fd`; none when it cannot be told.
+std::optional<FileFacts> FactsOf(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0)
+    return std::nullopt;
+  return FactsFromStat(st);
 }
 
-bool IsPlainFile(const struct stat& st) {
-  return S_ISREG(st.st_mode) && st.st_nlink == 1;
+// True while `path`, through any links, leads to the file open as `fd`.
+bool PathLeadsTo(const std::string& path, int fd) {
+  struct stat by_path;
+  const std::optional<FileFacts> open_file = FactsOf(fd);
+  return open_file && stat(path.c_str(), &by_path) == 0 &&
+         open_file->SameFileAs(FactsFromStat(by_path));
 }
 
-// Only this user's regular file with no other name may be taken over as
-// the temp file; anything else under its name belongs to someone else.
-bool CanTakeOver(const struct stat& st) {
-  return IsPlainFile(st) && st.st_uid == geteuid();
-}
-
-// True while `name` still leads to the file open as `fd`, as its only name.
+// True while the entry `name` itself, not followed if a link, is the file
+// open as `fd`.
 bool NameLeadsTo(const std::string& name, int fd) {
-  struct stat by_fd, by_name;
-  return fstat(fd, &by_fd) == 0 && lstat(name.c_str(), &by_name) == 0 &&
-         FactsFromStat(by_fd).SameFileAs(FactsFromStat(by_name)) &&
-         IsPlainFile(by_fd);
+  struct stat by_name;
+  const std::optional<FileFacts> open_file = FactsOf(fd);
+  return open_file && lstat(name.c_str(), &by_name) == 0 &&
+         open_file->SameFileAs(FactsFromStat(by_name));
+}
+
+// Removes the entry `name` if it is still the file open as `fd`.
+void RemoveIfStill(const std::string& name, int fd) {
+  if (NameLeadsTo(name, fd))
+    unlink(name.c_str());
 }
 
 // Waits for an exclusive lock on `fd`. True when it is held, and also when
@@ -161,56 +164,54 @@ bool LockUnlessUnsupported(int fd) {
   }
 }
 
-// Held while a run sets up the temp file's name, so that two runs never
-// both remove what stands there and one of them the other's fresh file.
-// A directory that cannot be opened or locked is set up without it.
-class WorkingDirectoryLock {
- public:
-  WorkingDirectoryLock() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ >= 0)
-      LockUnlessUnsupported(fd_);
-  }
-  ~WorkingDirectoryLock() { Release(); }
-  WorkingDirectoryLock(const WorkingDirectoryLock&) = delete;
-  WorkingDirectoryLock& operator=(const WorkingDirectoryLock&) = delete;
+constexpr const char* kAccessAclAttribute = "system.posix_acl_access";
 
-  void Release() { CloseOnce(&fd_); }
-
- private:
-  int fd_;
-};
-
-// Opens the temp file `name` for this run, never through a link: a file
-// it may take over is opened as it is; anything else is removed and a
-// fresh file made. Sets `*created` when the file is new. -1 on failure.
-int OpenTempName(const std::string& name, bool* created) {
-  constexpr int kRounds = 3;
-  for (int round = 0; round < kRounds; ++round) {
-    struct stat st;
-    *created = lstat(name.c_str(), &st) != 0 && errno == ENOENT;
-    const int fd =
-        open(name.c_str(),
-             O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-             0600);
-    if (fd >= 0) {
-      if (fstat(fd, &st) == 0 && CanTakeOver(st) && fcntl(fd, F_SETFL, 0) == 0)
-        return fd;
-      close(fd);
-    } else if (errno != ELOOP && errno != EACCES && errno != EPERM) {
-      return -1;
-    }
-    if (unlink(name.c_str()) != 0)
-      return -1;  // not ours to remove, so not ours to write
-  }
-  return -1;
+bool NoAclHere(int error) {
+  return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
-// Gives up a temp file that could not be set up; a file this run made is
-// removed again, so that nothing empty is left behind.
-void Abandon(int fd, const std::string& name, bool created) {
-  if (created && NameLeadsTo(name, fd))
-    unlink(name.c_str());
-  close(fd);
+// The POSIX access ACL of the file open as `fd`, as its extended attribute
+// holds it: empty when it has none, absent when it cannot be read.
+std::optional<std::string> AccessAclOf(int fd) {
+  for (;;) {
+    const ssize_t size = fgetxattr(fd, kAccessAclAttribute, nullptr, 0);
+    if (size < 0)
+      return NoAclHere(errno) ? std::optional<std::string>(std::string())
+                              : std::nullopt;
+    std::string acl(static_cast<std::size_t>(size), '\0');
+    const ssize_t read =
+        fgetxattr(fd, kAccessAclAttribute, acl.data(), acl.size());
+    if (read >= 0) {
+      acl.resize(static_cast<std::size_t>(read));
+      return acl;
+    }
+    if (errno != ERANGE)  // it grew meanwhile: ask again
+      return std::nullopt;
+  }
+}
+
+// Gives the file open as `fd` exactly the access ACL `acl`; with none, the
+// file keeps none, so that its mode alone decides.
+bool SetAccessAcl(int fd, const std::string& acl) {
+  if (!acl.empty())
+    return fsetxattr(fd, kAccessAclAttribute, acl.data(), acl.size(), 0) == 0;
+  return fremovexattr(fd, kAccessAclAttribute) == 0 || NoAclHere(errno);
+}
+
+// Sets the permission bits of `fd` to `mode`. A file system that keeps no
+// modes of its own (FAT through FUSE, say) may refuse; that is accepted
+// when the file's actual mode grants nothing that `limit` does not.
+bool SetModeWithin(int fd, mode_t mode, mode_t limit) {
+  if (fchmod(fd, mode) == 0)
+    return true;
+  const std::optional<FileFacts> actual = FactsOf(fd);
+  return actual && (actual->mode & ~limit) == 0;
+}
+
+// Makes the file open as `fd` this user's alone: no access ACL entries and
+// mode 0600, or where modes cannot be set, no more open than `limit`.
+bool MakePrivate(int fd, mode_t limit) {
+  return SetAccessAcl(fd, "") && SetModeWithin(fd, 0600, limit);
 }
 
 // Hands the file to the original owner and group where this process may;
@@ -222,18 +223,42 @@ void CarryOverOwnership(int fd, const FileFacts& original) {
       fchown(fd, static_cast<uid_t>(-1), original.group);
 }
 
-// Flushes the directory entry of `path` to stable storage, so that a
-// rename into it survives a power cut. A directory this process cannot
-// open, or a file system that cannot sync directories, has nothing more
-// to give; a failing flush is a failure.
-bool SyncDirectoryOf(const std::string& path) {
-  const int fd = open(SplitPath(path).directory.c_str(),
-                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return true;
-  const bool synced = fsync(fd) == 0 || errno == EINVAL;
-  close(fd);
-  return synced;
+// Owner first: changing it may clear set-id bits that the mode restores.
+// The access list last, since a mode change would rewrite its mask.
+bool CarryOverAttributes(int fd, const FileFacts& original) {
+  CarryOverOwnership(fd, original);
+  return original.access_list &&
+         SetModeWithin(fd, original.mode, original.mode) &&
+         SetAccessAcl(fd, *original.access_list);
+}
+
+// The directory part of `path` ("." when it has none) and its final name.
+struct PathParts {
+  std::string directory;
+  std::string name;
+};
+
+PathParts SplitPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Flushes a rename into the directory of `target` to stable storage, so
+// that it survives a power cut; 0 or the error. A directory that cannot be
+// opened for reading (mode 0300), or a file system that cannot sync
+// directories, is flushed with the whole file system of `fd` instead.
+int SyncRenameInto(const std::string& target, int fd) {
+  UniqueFd directory(open(SplitPath(target).directory.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() >= 0) {
+    if (fsync(directory.get()) == 0)
+      return 0;
+    if (errno != EINVAL)
+      return errno;
+  }
+  return syncfs(fd) == 0 ? 0 : errno;
 }
 
 class PosixTempFile : public TempFile {
@@ -242,31 +267,94 @@ class PosixTempFile : public TempFile {
   // duplicate of it.
   PosixTempFile(int fd, int writer_fd, std::string name)
       : fd_(fd), output_(writer_fd, true), name_(std::move(name)) {}
-  ~PosixTempFile() override { close(fd_); }
+
+  ~PosixTempFile() override {
+    const std::optional<FileFacts> facts = FactsOf(fd_);
+    if (!moved_ && facts && facts->size == 0)
+      RemoveIfStill(name_, fd_);
+    close(fd_);
+  }
 
   OutputFile* Output() override { return &output_; }
 
-  bool MoveInto(const std::string& target, const FileFacts& original) override {
-    // Owner first: changing it may clear set-id bits that the mode restores.
-    CarryOverOwnership(fd_, original);
-    if (fchmod(fd_, original.mode) == 0 && NameLeadsTo(name_, fd_) &&
-        rename(name_.c_str(), target.c_str()) == 0)
-      return SyncDirectoryOf(target);
-    if (fchmod(fd_, 0600) != 0 && NameLeadsTo(name_, fd_))
-      unlink(name_.c_str());  // never left readable by others
-    return false;
+  // The checks come as late as they can, right before the rename; only
+  // runs that hold this file's lock ever change its name.
+  MoveOutcome MoveInto(const std::string& target,
+                       const FileFacts& original) override {
+    if (!CarryOverAttributes(fd_, original))
+      return StayPrivate();
+    struct stat now;
+    if (stat(target.c_str(), &now) != 0 ||
+        !FactsFromStat(now).UnchangedSince(original)) {
+      RemoveIfStill(name_, fd_);
+      return {MoveOutcome::Kind::TargetChanged};
+    }
+    if (!NameLeadsTo(name_, fd_) || rename(name_.c_str(), target.c_str()) != 0)
+      return StayPrivate();
+    moved_ = true;
+    if (const int error = SyncRenameInto(target, fd_))
+      return {MoveOutcome::Kind::NotDurable, error};
+    return {MoveOutcome::Kind::Durable};
   }
 
  private:
+  // A file that is not moved is never left readable by others: made
+  // private again, or removed.
+  MoveOutcome StayPrivate() {
+    if (!MakePrivate(fd_, 0600))
+      RemoveIfStill(name_, fd_);
+    return {MoveOutcome::Kind::Failed};
+  }
+
   int fd_;
   PosixOutputFile output_;
   std::string name_;
+  bool moved_ = false;
 };
+
+// Whatever stands under the temp file's name when a run sets it up is
+// never written again: it may have been open to others, or be a link. A
+// regular file of this user's own may be another run's temp file in use,
+// so its lock is waited for; once this run holds it, no run is using the
+// file, and it is removed. Anything else (a link, another user's or an
+// unopenable file) is no temp file of this user's runs, and is removed at
+// once. False when it cannot be removed (a sticky or read-only directory)
+// or its lock fails.
+bool RemoveLeftover(const std::string& name) {
+  struct stat st;
+  if (lstat(name.c_str(), &st) != 0)
+    return errno == ENOENT;
+  // Held until the file is removed, so that no run takes it for its own
+  // fresh file meanwhile.
+  UniqueFd held(S_ISREG(st.st_mode) && st.st_uid == geteuid()
+                    ? open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK |
+                                             O_CLOEXEC | O_NOCTTY)
+                    : -1);
+  if (held.get() >= 0) {
+    if (!LockUnlessUnsupported(held.get()))
+      return false;
+    if (!NameLeadsTo(name, held.get()))
+      return true;  // moved into place or removed meanwhile
+  }
+  return unlink(name.c_str()) == 0 || errno == ENOENT;
+}
+
+// True when the temp file this run just created and locked is still its
+// own: under its name, with no other name, and empty. Until the lock was
+// held another run could take it for a leftover and remove it, or write
+// it as a named output; neither can happen once it is held.
+bool StillFresh(const std::string& name, int fd) {
+  struct stat st;
+  return NameLeadsTo(name, fd) && fstat(fd, &st) == 0 && st.st_nlink == 1 &&
+         st.st_size == 0;
+}
 
 // Gives up after this many rounds of the name changing under our hands.
 constexpr int kMaxAttempts = 100;
 
 }  // namespace
+
+std::string SystemErrorText(int error) { return std::strerror(error); }
 
 std::unique_ptr<InputFile> RealFileSystem::OpenInput(const std::string& path,
                                                      bool regular_only,
@@ -283,50 +371,85 @@ std::unique_ptr<InputFile> RealFileSystem::OpenInput(const std::string& path,
   if (regular_only && (!S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0))
     return nullptr;
   *facts = FactsFromStat(st);
+  if (facts->regular)
+    facts->access_list = AccessAclOf(fd);
   return file;
 }
 
+class PosixOpenedOutput : public OpenedOutput {
+ public:
+  PosixOpenedOutput(int fd, const FileFacts& facts) : fd_(fd), facts_(facts) {}
+  ~PosixOpenedOutput() override { CloseOnce(&fd_); }
+
+  const FileFacts& Facts() const override { return facts_; }
+
+  // Pipes, terminals and devices have nothing to empty.
+  std::unique_ptr<OutputFile> Empty() override {
+    if (facts_.regular && ftruncate(fd_, 0) != 0)
+      return nullptr;
+    auto file = std::make_unique<PosixOutputFile>(fd_, false);
+    fd_ = -1;
+    return file;
+  }
+
+ private:
+  int fd_;
+  FileFacts facts_;
+};
+
 std::unique_ptr<OpenedOutput> RealFileSystem::OpenOutput(
     const std::string& path) {
-  const int fd =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0)
-    return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    close(fd);
-    return nullptr;
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    UniqueFd fd(
+        open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.get() < 0)
+      return nullptr;
+    std::optional<FileFacts> facts = FactsOf(fd.get());
+    if (!facts)
+      return nullptr;
+    if (facts->regular) {
+      // Another run may be writing the file, or moving it into place.
+      if (!LockUnlessUnsupported(fd.get()))
+        return nullptr;
+      if (!PathLeadsTo(path, fd.get()))
+        continue;
+    }
+    return std::make_unique<PosixOpenedOutput>(fd.Release(), *facts);
   }
-  return std::make_unique<PosixOpenedOutput>(fd, st);
+  return nullptr;
 }
 
-std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name) {
+// Runs of this user's in one directory keep apart by these rules alone:
+// the temp file is always created new (O_EXCL), locked at once, and used
+// only once it is found still fresh under the lock; what stands under the
+// name is removed only by a run that holds its lock (or, for what no run
+// of this user's can hold, by anyone). So no lock on the directory is
+// needed, which any user who can read it could hold to stall every run.
+std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name,
+                                                     const FileFacts& input) {
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    WorkingDirectoryLock set_up;
-    bool created = false;
-    const int fd = OpenTempName(name, &created);
-    if (fd < 0)
-      return nullptr;
-    set_up.Release();
-    // Another run may hold the file; wait for it, then make sure the name
-    // was not moved into place or replaced meanwhile.
-    if (!LockUnlessUnsupported(fd)) {
-      Abandon(fd, name, created);
-      return nullptr;
-    }
-    if (!NameLeadsTo(name, fd)) {
-      close(fd);
+    UniqueFd fd(open(
+        name.c_str(),
+        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    if (fd.get() < 0) {
+      if (errno != EEXIST || !RemoveLeftover(name))
+        return nullptr;
       continue;
     }
-    // Emptied last, so that a failure leaves an older file as it was.
-    const int writer_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (writer_fd < 0 || fchmod(fd, 0600) != 0 || ftruncate(fd, 0) != 0) {
-      if (writer_fd >= 0)
-        close(writer_fd);
-      Abandon(fd, name, created);
+    if (!LockUnlessUnsupported(fd.get())) {
+      RemoveIfStill(name, fd.get());
       return nullptr;
     }
-    return std::make_unique<PosixTempFile>(fd, writer_fd, name);
+    if (!StillFresh(name, fd.get()))
+      continue;
+    const int writer_fd = fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
+    if (writer_fd < 0 || !MakePrivate(fd.get(), input.mode)) {
+      if (writer_fd >= 0)
+        close(writer_fd);
+      RemoveIfStill(name, fd.get());
+      return nullptr;
+    }
+    return std::make_unique<PosixTempFile>(fd.Release(), writer_fd, name);
   }
   return nullptr;
 }
@@ -341,15 +464,45 @@ std::optional<FileFacts> RealFileSystem::LookUp(const std::string& path,
   return FactsFromStat(st);
 }
 
-bool RealFileSystem::NamesWorkingDirectoryEntry(const std::string& path,
-                                                std::string_view name) {
+namespace {
+
+// True when `path`'s directory is the working directory and its final
+// name is `name`.
+bool IsWorkingDirectoryEntry(const std::string& path, std::string_view name) {
   const PathParts parts = SplitPath(path);
-  if (parts.name != name)
+  struct stat directory, working;
+  return parts.name == name && stat(parts.directory.c_str(), &directory) == 0 &&
+         stat(".", &working) == 0 &&
+         FactsFromStat(directory).SameFileAs(FactsFromStat(working));
+}
+
+// Where the symbolic link `*path` points, as a path from the working
+// directory, in its place; false when it is no link.
+bool FollowLink(std::string* path) {
+  char buffer[4096];
+  const ssize_t n = readlink(path->c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<std::size_t>(n) == sizeof buffer)
     return false;
-  const std::optional<FileFacts> directory =
-      LookUp(parts.directory, Links::Follow);
-  const std::optional<FileFacts> working = LookUp(".", Links::Follow);
-  return directory && working && directory->SameFileAs(*working);
+  const std::string target(buffer, static_cast<std::size_t>(n));
+  *path = target[0] == '/' ? target : SplitPath(*path).directory + "/" + target;
+  return true;
+}
+
+// As many links as the kernel itself follows in one look-up.
+constexpr int kMaxLinkHops = 40;
+
+}  // namespace
+
+bool RealFileSystem::ReachesWorkingDirectoryEntry(const std::string& path,
+                                                  std::string_view name) {
+  std::string step = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    if (IsWorkingDirectoryEntry(step, name))
+      return true;
+    if (!FollowLink(&step))
+      return false;
+  }
+  return false;
 }
 
 }  // namespace vunda

@@ -74,6 +74,11 @@ FileFacts FactsOf(HANDLE handle) {
   facts.regular = IsRegularWindowsFile(tag.FileAttributes, tag.ReparseTag);
   facts.device = info.dwVolumeSerialNumber;
   facts.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  facts.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  // 100-nanosecond ticks; only compared with each other.
+  facts.modified_ns = static_cast<std::int64_t>(
+      (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+      info.ftLastWriteTime.dwLowDateTime);
   facts.mode = info.dwFileAttributes;
   return facts;
 }
@@ -285,6 +290,19 @@ bool IsPlainFileOfOneName(HANDLE handle) {
          info.nNumberOfLinks == 1;
 }
 
+// True while `target`, through any links, is still the file `original`
+// describes, with the size and content it had when it was read.
+bool TargetUnchanged(const std::wstring& target, const FileFacts& original) {
+  HANDLE by_name =
+      CreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (by_name == INVALID_HANDLE_VALUE)
+    return false;
+  const bool unchanged = FactsOf(by_name).UnchangedSince(original);
+  CloseHandle(by_name);
+  return unchanged;
+}
+
 // True while `name` still leads to the file open as `handle`.
 bool NameLeadsTo(const std::wstring& name, HANDLE handle) {
   HANDLE by_name = CreateFileW(
@@ -340,15 +358,23 @@ class WindowsTempFile : public TempFile {
         output_(writer, true),
         name_(std::move(name)),
         security_(std::move(security)) {}
-  ~WindowsTempFile() override { CloseHandle(handle_); }
+  // Given up unmoved and empty, the file goes with its handle.
+  ~WindowsTempFile() override {
+    LARGE_INTEGER size{};
+    if (!moved_ && GetFileSizeEx(handle_, &size) && size.QuadPart == 0)
+      RemoveOpenFile(handle_);
+    CloseHandle(handle_);
+  }
 
   OutputFile* Output() override { return &output_; }
 
   // The input's attributes and access list come along, and the file takes
-  // its target's place; the flush after the rename makes the new name
-  // durable. A read-only target cannot be replaced, so it loses that
-  // attribute just before, and gets it back if the move fails.
-  bool MoveInto(const std::string& target, const FileFacts& original) override {
+  // its target's place, unless the target is no longer the file that was
+  // read; the flush after the rename makes the new name durable. A
+  // read-only target cannot be replaced, so it loses that attribute just
+  // before, and gets it back if the move fails.
+  MoveOutcome MoveInto(const std::string& target,
+                       const FileFacts& original) override {
     const std::wstring wide_target = WideName(target);
     // The access list first: a file system may keep read-only in the same
     // bits as access, so setting the list could clear the attribute.
@@ -356,14 +382,22 @@ class WindowsTempFile : public TempFile {
         !CarryAccessList(wide_target, handle_) ||
         !SetAttributes(handle_, CarriedWindowsAttributes(original.mode)))
       return StayPrivate();
+    if (!TargetUnchanged(wide_target, original)) {
+      RemoveOpenFile(handle_);
+      return {MoveOutcome::Kind::TargetChanged};
+    }
     const DWORD target_attributes = GetFileAttributesW(wide_target.c_str());
     const bool unlocked =
         target_attributes != INVALID_FILE_ATTRIBUTES &&
         (target_attributes & FILE_ATTRIBUTE_READONLY) &&
         SetFileAttributesW(wide_target.c_str(),
                            target_attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (RenameTo(handle_, wide_target))
-      return FlushFileBuffers(handle_);
+    if (RenameTo(handle_, wide_target)) {
+      moved_ = true;
+      if (!FlushFileBuffers(handle_))
+        return {MoveOutcome::Kind::NotDurable, int(GetLastError())};
+      return {MoveOutcome::Kind::Durable};
+    }
     if (unlocked)
       SetFileAttributesW(wide_target.c_str(), target_attributes);
     return StayPrivate();
@@ -371,18 +405,19 @@ class WindowsTempFile : public TempFile {
 
  private:
   // A file that is not moved is made private again, or removed when it
-  // cannot be. Always false, the move having failed.
-  bool StayPrivate() {
+  // cannot be.
+  MoveOutcome StayPrivate() {
     if (!SetAttributes(handle_, FILE_ATTRIBUTE_NORMAL) ||
         !security_->Apply(handle_))
       RemoveOpenFile(handle_);
-    return false;
+    return {MoveOutcome::Kind::Failed};
   }
 
   HANDLE handle_;
   WindowsOutputFile output_;
   std::wstring name_;
   std::unique_ptr<PrivateSecurity> security_;
+  bool moved_ = false;
 };
 
 bool SameLetters(const std::string& a, std::string_view b) {
@@ -397,6 +432,21 @@ bool SameLetters(const std::string& a, std::string_view b) {
 }
 
 }  // namespace
+
+std::string SystemErrorText(int error) {
+  char* text = nullptr;
+  const DWORD size = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, DWORD(error), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string words =
+      size ? std::string(text, size) : "error " + std::to_string(error);
+  LocalFree(text);
+  while (!words.empty() &&
+         (words.back() == '\n' || words.back() == '\r' || words.back() == '.'))
+    words.pop_back();
+  return words;
+}
 
 std::unique_ptr<InputFile> RealFileSystem::OpenInput(const std::string& path,
                                                      bool regular_only,
@@ -429,7 +479,8 @@ std::unique_ptr<OpenedOutput> RealFileSystem::OpenOutput(
 // creates, private from its first moment: one that is there already may
 // have been open to others, or be a link or another user's file, so it is
 // removed first.
-std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name) {
+std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name,
+                                                     const FileFacts&) {
   const std::wstring wide = WideName(name);
   std::unique_ptr<PrivateSecurity> security = PrivateSecurity::ForThisUser();
   if (!security)
@@ -480,9 +531,11 @@ std::optional<FileFacts> RealFileSystem::LookUp(const std::string& path,
   return facts;
 }
 
-// Names on Windows file systems ignore letter case.
-bool RealFileSystem::NamesWorkingDirectoryEntry(const std::string& path,
-                                                std::string_view name) {
+// Names on Windows file systems ignore letter case. Links are not
+// followed: a file is never created through one here, since the temp file
+// is opened without following reparse points.
+bool RealFileSystem::ReachesWorkingDirectoryEntry(const std::string& path,
+                                                  std::string_view name) {
   const std::size_t cut = path.find_last_of("/\\:");
   const std::string final_name =
       cut == std::string::npos ? path : path.substr(cut + 1);
