@@ -1,11 +1,16 @@
 // Preloaded into vunda by end-to-end tests, to fail or record system calls
 // that no file system here fails or shows on demand. Set in the
 // environment:
-//   VUNDA_SHIM_LOG=PATH        appends "fsync TARGET" and "rename FROM TO"
+//   VUNDA_SHIM_LOG=PATH        appends "fsync TARGET", "syncfs TARGET" and
+//                              "rename FROM TO"
 //   VUNDA_SHIM_FLOCK_ERRNO=N   every flock fails with errno N
 //   VUNDA_SHIM_RENAME_ERRNO=N  every rename fails with errno N
-//   VUNDA_SHIM_FCHMOD_ERRNO=N  once a rename has failed, every fchmod to
+//   VUNDA_SHIM_FCHMOD_ERRNO=N  every fchmod fails with errno N
+//   VUNDA_SHIM_PRIVATE_AGAIN_ERRNO=N
+//                              once a rename has failed, every fchmod to
 //                              mode 0600 fails with errno N
+//   VUNDA_SHIM_DIR_FSYNC_ERRNO=N  every fsync of a directory fails with N
+//   VUNDA_SHIM_SYNCFS_ERRNO=N  every syncfs fails with errno N
 //   VUNDA_SHIM_NEW_LIMIT=N     every operator new of N bytes or more fails
 
 #include <dlfcn.h>
@@ -50,21 +55,30 @@ std::string PathOf(int fd) {
   return n > 0 ? std::string(target, n) : "?";
 }
 
+// Fails the call with `error` when it is not 0; true when it did.
+bool Fail(int error) {
+  if (error != 0)
+    errno = error;
+  return error != 0;
+}
+
+bool IsDirectory(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 extern "C" int flock(int fd, int operation) {
-  if (const int error = ChosenErrno("VUNDA_SHIM_FLOCK_ERRNO")) {
-    errno = error;
+  if (Fail(ChosenErrno("VUNDA_SHIM_FLOCK_ERRNO")))
     return -1;
-  }
   return Real<int (*)(int, int)>("flock")(fd, operation);
 }
 
 extern "C" int rename(const char* from, const char* to) {
   Log(std::string("rename ") + from + " " + to);
-  if (const int error = ChosenErrno("VUNDA_SHIM_RENAME_ERRNO")) {
+  if (Fail(ChosenErrno("VUNDA_SHIM_RENAME_ERRNO"))) {
     g_rename_failed = true;
-    errno = error;
     return -1;
   }
   return Real<int (*)(const char*, const char*)>("rename")(from, to);
@@ -72,15 +86,23 @@ extern "C" int rename(const char* from, const char* to) {
 
 extern "C" int fsync(int fd) {
   Log("fsync " + PathOf(fd));
+  if (IsDirectory(fd) && Fail(ChosenErrno("VUNDA_SHIM_DIR_FSYNC_ERRNO")))
+    return -1;
   return Real<int (*)(int)>("fsync")(fd);
 }
 
-extern "C" int fchmod(int fd, mode_t mode) {
-  const int error = ChosenErrno("VUNDA_SHIM_FCHMOD_ERRNO");
-  if (error && g_rename_failed && mode == 0600) {
-    errno = error;
+extern "C" int syncfs(int fd) {
+  Log("syncfs " + PathOf(fd));
+  if (Fail(ChosenErrno("VUNDA_SHIM_SYNCFS_ERRNO")))
     return -1;
-  }
+  return Real<int (*)(int)>("syncfs")(fd);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) {
+  if (Fail(ChosenErrno("VUNDA_SHIM_FCHMOD_ERRNO")) ||
+      (g_rename_failed && mode == 0600 &&
+       Fail(ChosenErrno("VUNDA_SHIM_PRIVATE_AGAIN_ERRNO"))))
+    return -1;
   return Real<int (*)(int, mode_t)>("fchmod")(fd, mode);
 }
 

@@ -118,7 +118,7 @@ TEST_F(InPlaceRunTest, TempFileIsNeverLeftReadableAfterAFailedRename) {
     chmod(At("a.lst").c_str(), 0644);
     std::vector<std::string> faults = {"VUNDA_SHIM_RENAME_ERRNO=18"};
     if (chmod_fails)
-      faults.push_back("VUNDA_SHIM_FCHMOD_ERRNO=5");
+      faults.push_back("VUNDA_SHIM_PRIVATE_AGAIN_ERRNO=5");
     ExpectNotice(RunWithShim({"a.lst"}, dir_.path(), faults));
     EXPECT_EQ(ReadFile(At("a.lst")), kListing);
     if (chmod_fails) {

@@ -216,6 +216,75 @@ TEST(RunDriverTest, DecidesByFileIdentityWhatIsWrittenAndReplaced) {
   }
 }
 
+// The names are looked up before anything is opened, and the files they
+// reach decide again once opened: another process may have put a link to
+// the input under the output's name meanwhile.
+TEST(RunDriverTest, OpenedOutputDecidesAgain) {
+  const std::string listing = OrdinaryListing();
+  FakeFileSystem files;
+  files.Add("a.lst", listing);
+  files.before_open_output = [&] { files.Link("b.lst", "a.lst", true); };
+  files.faults.fail_write_at = 0;  // the first write stops the run
+  files.faults.code = 5;
+  FakeConsole console;
+  EXPECT_EQ(RunWith(&files, &console, {"a.lst", "b.lst"}).status, 5);
+  EXPECT_EQ(files.Find("a.lst")->content, listing) << "never emptied";
+}
+
+// A symbolic link under the temp file's name is not the temp file: the
+// file it points to is an input or output like any other.
+TEST(RunDriverTest, LinkUnderTheTempNameIsNotTheTempFile) {
+  const std::string listing = OrdinaryListing();
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* linked;
+    std::vector<std::string> moves;
+  } cases[] = {
+      {"to the input", {"a.lst"}, "a.lst", {"vunda.tmp -> a.lst"}},
+      {"to the output", {"a.lst", "b.lst"}, "b.lst", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem files;
+    files.Add("a.lst", listing);
+    files.Add("b.lst", "");
+    files.Link("vunda.tmp", c.linked, false);
+    FakeConsole console;
+    EXPECT_EQ(RunWith(&files, &console, c.args).status, 0);
+    EXPECT_EQ(files.moves, c.moves);
+    EXPECT_EQ(files.Find(c.args.back())->content, listing);
+  }
+}
+
+// Once the text is moved into place the run is complete, even when the
+// move could not be made durable: a second run would undo it. A target
+// that changed since it was read is left as it now is.
+TEST(RunDriverTest, EndsByWhatTheMoveDid) {
+  FakeFileSystem files;
+  files.Add("a.lst", OrdinaryListing());
+  files.move_flush_error = 5;
+  FakeConsole console;
+  const RunRecord durable_unknown = RunWith(&files, &console, {"a.lst"});
+  EXPECT_EQ(durable_unknown.status, 0);
+  EXPECT_EQ(durable_unknown.warning,
+            "vunda: warning: a.lst is converted, but the rename could not be "
+            "flushed to disk (" +
+                SystemErrorText(5) + ")\n");
+  EXPECT_EQ(console.screen, "");
+  EXPECT_EQ(files.moves, std::vector<std::string>{"vunda.tmp -> a.lst"});
+
+  files.move_flush_error = 0;
+  files.before_move = [&] { files.files["a.lst"].content += "appended\r\n"; };
+  const RunRecord changed = RunWith(&files, &console, {"a.lst"});
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_EQ(console.screen, kNotice);
+  EXPECT_EQ(files.files["a.lst"].content,
+            OrdinaryListing() + "appended\r\n");
+  EXPECT_EQ(files.files.count("vunda.tmp"), 0u);
+  EXPECT_EQ(files.moves.size(), 1u);
+}
+
 struct BreakCase {
   const char* name;
   FakeConsole::BreakAt when;
