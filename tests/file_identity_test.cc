@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "tests/case_name.h"
 #include "tests/child_process.h"
 #include "tests/listing.h"
@@ -55,6 +57,31 @@ INSTANTIATE_TEST_SUITE_P(
                     TempPathCase{{"SymbolicLink"}, "soft.tmp"}),
     CaseName());
 
+// The temp file of a run in another directory, named as the output, by
+// its path or through a link: that run holds it, so this one waits, and
+// once the other has moved its text into place, this run writes the file
+// that the name then leads to. Neither text is mixed into the other.
+TEST_F(FileIdentityTest, AnotherRunsTempFileAsOutputWaitsForThatRun) {
+  for (const std::string output : {"../b/vunda.tmp", "link.tmp"}) {
+    SCOPED_TRACE(output);
+    ScratchDir a(dir_.path());
+    const std::string b = a.path() + "/../b";
+    ASSERT_EQ(mkdir(b.c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../b/vunda.tmp", (a / "link.tmp").c_str()), 0);
+    WriteFile(a / "other.lst", kListing);
+    const std::string others_text = LongListing("b's own", 100, true);
+    TempFileLock lock(b, others_text);
+    ChildProcess child({{"other.lst", output}, a.path()});
+    lock.ExpectWaiting(&child);
+    lock.MoveTo(b + "/in.lst");
+    lock.Release();
+    ExpectCompleteRun(child.Wait());
+    EXPECT_EQ(ReadFile(b + "/in.lst"), others_text);
+    EXPECT_EQ(ReadFile(b + "/vunda.tmp"), kInterleaved);
+    std::filesystem::remove_all(b);
+  }
+}
+
 // A hard link of the temp file is another path to it too. No run holds a
 // file with two names as its temp file, so this one makes a fresh temp
 // file, and the linked file is never emptied.
@@ -68,20 +95,38 @@ TEST_F(FileIdentityTest, HardLinkOfTheTempFileConvertsInPlace) {
   EXPECT_FALSE(Exists(At("vunda.tmp")));
 }
 
-// Without a temp file yet, the output's directory and final name decide;
-// a dangling link under the temp file's name is not followed either.
+// Without a temp file yet, the output's directory (by its identity, so
+// also in a full path) and final name decide; a dangling link under the
+// temp file's name is not followed either.
 TEST_F(FileIdentityTest, TempFileNamedByPathBeforeItExistsConvertsInPlace) {
-  for (const bool dangling : {false, true}) {
-    SCOPED_TRACE(dangling ? "dangling link" : "no entry");
-    WriteFile(At("a.lst"), kListing);
-    if (dangling) {
-      ASSERT_EQ(symlink("elsewhere.lst", At("vunda.tmp").c_str()), 0);
+  for (const std::string output : {"./vunda.tmp", "@/vunda.tmp"}) {
+    for (const bool dangling : {false, true}) {
+      SCOPED_TRACE(output + (dangling ? ", dangling link" : ", no entry"));
+      WriteFile(At("a.lst"), kListing);
+      if (dangling) {
+        ASSERT_EQ(symlink("elsewhere.lst", At("vunda.tmp").c_str()), 0);
+      }
+      ExpectCompleteRun(Run({"a.lst", Expand(output, dir_)}));
+      EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+      EXPECT_FALSE(Exists(At("vunda.tmp")));
+      EXPECT_FALSE(Exists(At("elsewhere.lst")));
     }
-    ExpectCompleteRun(Run({"a.lst", "./vunda.tmp"}));
-    EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
-    EXPECT_FALSE(Exists(At("vunda.tmp")));
-    EXPECT_FALSE(Exists(At("elsewhere.lst")));
   }
+}
+
+// An output that is a dangling link to the temp file's name reaches the
+// temp file: decided before anything is created, so nothing is created
+// through the link, even when the run is then refused (a pipe as input
+// cannot be converted in place).
+TEST_F(FileIdentityTest, DanglingLinkToTheTempNameCreatesNothing) {
+  ASSERT_EQ(mkfifo(At("input.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("vunda.tmp", At("out.lnk").c_str()), 0);
+  ExpectNotice(Run({"input.fifo", "out.lnk"}));
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
+  WriteFile(At("a.lst"), kListing);
+  ExpectCompleteRun(Run({"a.lst", "out.lnk"}));
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
 }
 
 struct OtherNameCase : NamedCase {

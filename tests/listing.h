@@ -56,6 +56,15 @@ inline const std::string kNotice =
     "\r\n"
     "Stisknete nejakou klavesu...\r\n";
 
+// The warning of a run that replaced `name` but could not flush the
+// rename to disk, for the system's `reason`.
+inline std::string NotDurableWarning(const std::string& name,
+                                     const std::string& reason) {
+  return "vunda: warning: " + name +
+         " is converted, but the rename could not be flushed to disk (" +
+         reason + ")\n";
+}
+
 // A longer listing: `blocks` copies of kListing, each after an ordinary line
 // that names `tag` and the block's number; with `converted`, what it turns
 // into (kInterleaved in each place).

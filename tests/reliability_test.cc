@@ -121,6 +121,34 @@ TEST_F(ReliabilityTest, EightRunsAtOnceInOneDirectoryDoNotMix) {
             << kRounds << " rounds), each converted exactly\n";
 }
 
+// Every run holds the output's lock from before it empties the file until
+// it closes it, so runs into one output follow each other: the output
+// ends as exactly one run's whole conversion. The later runs have shorter
+// texts, which those still writing would otherwise run past.
+TEST_F(ReliabilityTest, RunsIntoOneOutputLeaveOneWholeConversion) {
+  constexpr int kRuns = 6;
+  const auto blocks = [](int run) { return 20000 - 3000 * run; };
+  for (int round = 0; round < 5; ++round) {
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (int i = 0; i < kRuns; ++i) {
+      const std::string name = "in" + std::to_string(i) + ".lst";
+      WriteFile(At(name), LongListing(name, blocks(i)));
+      children.push_back(std::make_unique<ChildProcess>(
+          Launch{{name, "shared.out"}, dir_.path()}));
+    }
+    for (auto& child : children)
+      ExpectCompleteRun(child->Wait());
+    const std::string result = ReadFile(At("shared.out"));
+    int whole = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      const std::string name = "in" + std::to_string(i) + ".lst";
+      whole += result == LongListing(name, blocks(i), true);
+    }
+    EXPECT_EQ(whole, 1) << "a mix of runs in round " << round << ", "
+                        << result.size() << " bytes";
+  }
+}
+
 // A run that read the file before the other replaced it does not put its
 // conversion of the old text over the new one: it shows the notice.
 TEST_F(ReliabilityTest, TwoRunsOfOneFileGiveOneOrTwoConversions) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -34,6 +35,12 @@ class TempFileLock {
   ~TempFileLock() { Release(); }
   TempFileLock(const TempFileLock&) = delete;
   TempFileLock& operator=(const TempFileLock&) = delete;
+
+  // Moves the held file to `path`, as a run moves its text into place.
+  void MoveTo(const std::string& path) {
+    if (rename(path_.c_str(), path.c_str()) != 0)
+      std::abort();
+  }
 
   void Release() {
     if (fd_ >= 0)
