@@ -25,8 +25,9 @@ constexpr auto kTimeLimit = std::chrono::seconds(60);
 
 const struct passwd* Nobody() { return getpwnam("nobody"); }
 
-// A copy of vunda that the user nobody may run, made once per test
-// process: the build tree itself may lie where nobody cannot reach.
+// Copies of vunda and the fault shim that the user nobody may run, made
+// once per test process: the build tree itself may lie where nobody
+// cannot reach.
 class CopyForNobody {
  public:
   CopyForNobody() {
@@ -34,25 +35,33 @@ class CopyForNobody {
     if (!mkdtemp(dir.data()))
       std::abort();
     dir_ = dir;
-    binary_ = dir + "/vunda";
-    std::filesystem::copy_file(VundaBinary(), binary_);
+    binary_ = Copy(VundaBinary(), "vunda");
+    shim_ = Copy(VUNDA_FAULT_SHIM, "fault_shim.so");
     chmod(dir_.c_str(), 0755);
-    chmod(binary_.c_str(), 0755);
   }
   ~CopyForNobody() {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
   const std::string& binary() const { return binary_; }
+  const std::string& shim() const { return shim_; }
 
  private:
+  std::string Copy(const std::string& from, const std::string& name) {
+    const std::string to = dir_ + "/" + name;
+    std::filesystem::copy_file(from, to);
+    chmod(to.c_str(), 0755);
+    return to;
+  }
+
   std::string dir_;
   std::string binary_;
+  std::string shim_;
 };
 
-const std::string& BinaryForNobody() {
+const CopyForNobody& ForNobody() {
   static const CopyForNobody copy;
-  return copy.binary();
+  return copy;
 }
 
 void BecomeNobody() {
@@ -123,7 +132,10 @@ void PreloadFaultShim(Launch* launch,
                       const std::vector<std::string>& settings) {
   launch->environment.insert(launch->environment.end(), settings.begin(),
                              settings.end());
-  launch->environment.push_back(std::string("LD_PRELOAD=") + VUNDA_FAULT_SHIM);
+  const bool nobody = launch->as_nobody && CanRunAsNobody();
+  launch->environment.push_back(
+      "LD_PRELOAD=" +
+      (nobody ? ForNobody().shim() : std::string(VUNDA_FAULT_SHIM)));
   // The sanitizers' runtime need not come first for the shim's few calls.
   launch->environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
 }
@@ -139,7 +151,7 @@ void GiveToNobody(const std::string& path) {
 
 ChildProcess::ChildProcess(const Launch& launch) {
   const std::string binary = launch.as_nobody && CanRunAsNobody()
-                                 ? BinaryForNobody()
+                                 ? ForNobody().binary()
                                  : std::string(VundaBinary());
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)

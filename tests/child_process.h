@@ -42,7 +42,8 @@ struct Launch {
 const char* VundaBinary();
 
 // Makes `launch` preload the fault shim (tests/fault_shim.cc) with
-// `settings`, its NAME=VALUE choices of what to fail or record.
+// `settings`, its NAME=VALUE choices of what to fail or record; set
+// `as_nobody` first where the run is to be nobody's.
 void PreloadFaultShim(Launch* launch, const std::vector<std::string>& settings);
 
 // True when runs launched `as_nobody` really run as another user.

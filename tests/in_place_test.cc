@@ -19,6 +19,7 @@
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
 #include "tests/listing.h"
+#include "tests/posix_acl.h"
 #include "tests/run_fixture.h"
 #include "tests/scratch_dir.h"
 #include "tests/temp_file_lock.h"
@@ -175,6 +176,235 @@ TEST_F(InPlaceRunTest, RemovedInputDirectoryIsNotBroughtBack) {
   ExpectNotice(child.Wait());
   EXPECT_FALSE(Exists(At("sub")));
   EXPECT_FALSE(Exists(At("vunda.tmp")));
+}
+
+struct ChangeCase : NamedCase {
+  // Changes the input `sub/a.lst` under `dir` while the run waits, and
+  // returns what the name then holds.
+  std::string (*change)(const ScratchDir& dir);
+};
+
+class InputChangedTest : public InPlaceRunTest,
+                         public testing::WithParamInterface<ChangeCase> {};
+
+// The input changes while the run works (it waits for the temp file's
+// lock, holding the input open): its conversion is not put in place over
+// the input as it now is, which stays, and nothing is left behind.
+TEST_P(InputChangedTest, ChangedInputIsLeftAsItNowIs) {
+  ASSERT_EQ(mkdir(At("sub").c_str(), 0755), 0);
+  WriteFile(At("sub/a.lst"), kListing);
+  TempFileLock lock(dir_.path());
+  ChildProcess child({{"sub/a.lst"}, dir_.path()});
+  for (int i = 0; i < 2000 && !HasOpen(child.pid(), At("sub/a.lst")); ++i)
+    std::this_thread::sleep_for(milliseconds(5));
+  const std::string now = GetParam().change(dir_);
+  lock.Release();
+  ExpectNotice(child.Wait());
+  EXPECT_EQ(ReadFile(At("sub/a.lst")), now);
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, InputChangedTest,
+    testing::Values(ChangeCase{{"LinesAppended"},
+                               [](const ScratchDir& dir) {
+                                 std::ofstream(dir / "sub/a.lst", std::ios::app)
+                                     << "appended\r\n";
+                                 return kListing + "appended\r\n";
+                               }},
+                    ChangeCase{{"RewrittenInPlace"},
+                               [](const ScratchDir& dir) {
+                                 // Same size, same file: only the time tells.
+                                 std::string same_size = kListing;
+                                 same_size[0] = '#';
+                                 std::fstream file(dir / "sub/a.lst");
+                                 file << same_size;
+                                 file.close();
+                                 const struct timespec later[2] = {
+                                     {0, UTIME_OMIT}, {2000000000, 0}};
+                                 utimensat(AT_FDCWD,
+                                           (dir / "sub/a.lst").c_str(), later,
+                                           0);
+                                 return same_size;
+                               }},
+                    ChangeCase{{"DirectoryReplaced"},
+                               [](const ScratchDir& dir) {
+                                 rename((dir / "sub").c_str(),
+                                        (dir / "old").c_str());
+                                 mkdir((dir / "sub").c_str(), 0755);
+                                 WriteFile(dir / "sub/a.lst", "a new file\r\n");
+                                 return std::string("a new file\r\n");
+                               }}),
+    CaseName());
+
+struct FlushCase : NamedCase {
+  std::vector<std::string> faults;
+  std::string reason;      // of the warning; empty when there is none
+  bool whole_file_system;  // flushed with syncfs instead
+};
+
+class FlushTest : public InPlaceRunTest,
+                  public testing::WithParamInterface<FlushCase> {};
+
+// Once the rename has happened the run is complete: a flush that fails
+// after it is a warning on standard error, never the notice, and the exit
+// status is 0, since running again would undo the conversion. A file
+// system that cannot sync directories is flushed as a whole.
+TEST_P(FlushTest, AfterTheRenameTheRunIsComplete) {
+  const FlushCase& c = GetParam();
+  WriteFile(At("a.lst"), kListing);
+  const std::string log = At("calls.log");
+  std::vector<std::string> settings = c.faults;
+  settings.push_back("VUNDA_SHIM_LOG=" + log);
+  const Outcome outcome = RunWithShim({"a.lst"}, dir_.path(), settings);
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            c.reason.empty() ? "" : NotDurableWarning("a.lst", c.reason));
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+  EXPECT_EQ(Lines(ReadFile(log)).back().rfind("syncfs ", 0) == 0,
+            c.whole_file_system);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FlushTest,
+    testing::Values(FlushCase{{"DirectoryFlushFails"},
+                              {"VUNDA_SHIM_DIR_FSYNC_ERRNO=5"},
+                              "Input/output error",
+                              false},
+                    FlushCase{{"DirectoriesCannotSync"},
+                              {"VUNDA_SHIM_DIR_FSYNC_ERRNO=22"},
+                              "",
+                              true},
+                    FlushCase{{"WholeFileSystemFlushFails"},
+                              {"VUNDA_SHIM_DIR_FSYNC_ERRNO=22",
+                               "VUNDA_SHIM_SYNCFS_ERRNO=5"},
+                              "Input/output error",
+                              true}),
+    CaseName());
+
+// A directory that may be written but not read (mode 0300) cannot be
+// opened for its flush; the file system is flushed as a whole instead.
+TEST_F(InPlaceRunTest, UnreadableInputDirectoryIsFlushedAsAWhole) {
+  if (!CanRunAsNobody())
+    GTEST_SKIP() << "root reads every directory";
+  GiveToNobody(dir_.path());
+  ASSERT_EQ(mkdir(At("wx").c_str(), 0755), 0);
+  WriteFile(At("wx/a.lst"), kListing);
+  GiveToNobody(At("wx"));
+  GiveToNobody(At("wx/a.lst"));
+  chmod(At("wx").c_str(), 0300);
+  const std::string log = At("calls.log");
+  WriteFile(log, "");
+  GiveToNobody(log);
+  Launch launch({"wx/a.lst"}, dir_.path());
+  launch.as_nobody = true;
+  PreloadFaultShim(&launch, {"VUNDA_SHIM_LOG=" + log});
+  ExpectCompleteRun(RunVunda(launch));
+  chmod(At("wx").c_str(), 0755);
+  EXPECT_EQ(ReadFile(At("wx/a.lst")), kInterleaved);
+  EXPECT_EQ(Lines(ReadFile(log)).back().rfind("syncfs ", 0), 0u);
+}
+
+// The converted file has exactly the input's access ACL, never what the
+// working directory's default ACL would give a new file: nobody who could
+// not read the input can read it afterwards, and nobody loses access.
+TEST_F(InPlaceRunTest, ConvertedFileKeepsTheInputsAccessAclAlone) {
+  constexpr std::uint32_t kNobody = 65534;
+  ASSERT_EQ(mkdir(At("cwd").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(At("data").c_str(), 0755), 0);
+  ASSERT_TRUE(SetAcl(At("cwd"),
+                     AclBytes({{AclEntry::kOwner, 7},
+                               {AclEntry::kUser, 7, kNobody},
+                               {AclEntry::kOwningGroup, 5},
+                               {AclEntry::kMask, 7},
+                               {AclEntry::kOther, 5}}),
+                     kDefaultAcl));
+  WriteFile(At("data/plain.lst"), kListing);
+  chmod(At("data/plain.lst").c_str(), 0640);
+  WriteFile(At("data/listed.lst"), kListing);
+  chmod(At("data/listed.lst").c_str(), 0640);
+  const std::string listed = AclBytes({{AclEntry::kOwner, 6},
+                                       {AclEntry::kOwningGroup, 0},
+                                       {AclEntry::kGroup, 4, kNobody},
+                                       {AclEntry::kMask, 4},
+                                       {AclEntry::kOther, 0}});
+  ASSERT_TRUE(SetAcl(At("data/listed.lst"), listed));
+  for (const std::string name : {"plain.lst", "listed.lst"}) {
+    SCOPED_TRACE(name);
+    const std::string path = At("data/" + name);
+    const std::string before = AclOf(path);
+    ExpectCompleteRun(RunVunda({{"../data/" + name}, At("cwd")}));
+    EXPECT_EQ(ReadFile(path), kInterleaved);
+    EXPECT_EQ(AclOf(path), before);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+  }
+}
+
+// An older vunda.tmp, left open to everyone by a run killed just before
+// its rename, is removed and never written: a reader that opened it then
+// never sees the next run's text.
+TEST_F(InPlaceRunTest, OlderTempFileIsRemovedNotRewritten) {
+  WriteFile(At("a.lst"), kListing);
+  WriteFile(At("vunda.tmp"), "an older run's text\r\n");
+  chmod(At("vunda.tmp").c_str(), 0644);
+  const int reader = open(At("vunda.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ExpectCompleteRun(Run({"a.lst"}));
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+  struct stat st;
+  ASSERT_EQ(fstat(reader, &st), 0);
+  EXPECT_EQ(st.st_nlink, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  char text[64] = {};
+  EXPECT_GT(pread(reader, text, sizeof text - 1, 0), 0);
+  EXPECT_STREQ(text, "an older run's text\r\n");
+  close(reader);
+}
+
+struct ModeCase : NamedCase {
+  mode_t input_mode;
+  bool converts;
+};
+
+class ModelessTest : public InPlaceRunTest,
+                     public testing::WithParamInterface<ModeCase> {};
+
+// A file system that keeps no modes refuses every mode change (FAT through
+// FUSE). That is accepted while the files' actual modes grant nothing the
+// input's does not: a new file there (mode 0600) may take a 0644 input's
+// text, but not a 0400 one's, which it would open to writing.
+TEST_P(ModelessTest, ModeChangesRefusedByTheFileSystem) {
+  const ModeCase& c = GetParam();
+  WriteFile(At("a.lst"), kListing);
+  chmod(At("a.lst").c_str(), c.input_mode);
+  const Outcome outcome =
+      RunWithShim({"a.lst"}, dir_.path(), {"VUNDA_SHIM_FCHMOD_ERRNO=1"});
+  if (c.converts) {
+    ExpectCompleteRun(outcome);
+    EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+  } else {
+    ExpectNotice(outcome);
+    EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+  }
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModelessTest,
+                         testing::Values(ModeCase{{"ReadableInput"}, 0644, true},
+                                         ModeCase{
+                                             {"ReadOnlyInput"}, 0400, false}),
+                         CaseName());
+
+// Any user who can read the working directory can lock it; that stops no
+// run, which needs no lock on its directory.
+TEST_F(InPlaceRunTest, LockOnTheWorkingDirectoryStallsNoRun) {
+  WriteFile(At("a.lst"), kListing);
+  const int directory = open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(directory, LOCK_SH), 0);
+  ChildProcess child({{"a.lst"}, dir_.path()});
+  ExpectCompleteRun(child.Wait());
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+  close(directory);
 }
 
 TEST_F(InPlaceRunTest, SecondRunWaitsForTheTempFileLock) {
