@@ -389,11 +389,11 @@ TEST_P(ModelessTest, ModeChangesRefusedByTheFileSystem) {
   EXPECT_FALSE(Exists(At("vunda.tmp")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ModelessTest,
-                         testing::Values(ModeCase{{"ReadableInput"}, 0644, true},
-                                         ModeCase{
-                                             {"ReadOnlyInput"}, 0400, false}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ModelessTest,
+    testing::Values(ModeCase{{"ReadableInput"}, 0644, true},
+                    ModeCase{{"ReadOnlyInput"}, 0400, false}),
+    CaseName());
 
 // Any user who can read the working directory can lock it; that stops no
 // run, which needs no lock on its directory.

@@ -101,6 +101,7 @@ TEST_F(ProcessTest, RunningOutOfMemoryIsReportedAndKeepsTheInput) {
     EXPECT_EQ(outcome.err, "vunda: out of memory\n");
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+    EXPECT_FALSE(Exists(At("vunda.tmp"))) << "no empty temp file left";
   }
 }
 

@@ -56,6 +56,18 @@ void PtySession::RestoreCookedMode() {
   tcsetattr(master_, TCSANOW, &mode);
 }
 
+bool PtySession::InCookedMode() {
+  const struct termios cooked = CookedWithoutOutputProcessing();
+  struct termios now;
+  return tcgetattr(master_, &now) == 0 && now.c_lflag == cooked.c_lflag &&
+         now.c_iflag == cooked.c_iflag &&
+         now.c_cc[VINTR] == cooked.c_cc[VINTR] &&
+         now.c_cc[VSUSP] == cooked.c_cc[VSUSP] &&
+         now.c_cc[VMIN] == cooked.c_cc[VMIN];
+}
+
+void PtySession::Signal(int signal_number) { kill(pid_, signal_number); }
+
 PtySession::PtySession(const std::vector<std::string>& argv,
                        const std::string& cwd, const std::string& stdout_path) {
   struct termios mode = CookedWithoutOutputProcessing();

@@ -6,6 +6,7 @@
 // (the terminal does no output processing, so CR LF arrives as sent).
 
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <string>
@@ -30,6 +31,9 @@ class PtySession {
   // Gives the terminal the cooked settings it started with, as a shell
   // does while a job is stopped.
   void RestoreCookedMode();
+  // True while the terminal has the cooked settings it started with.
+  bool InCookedMode();
+  void Signal(int signal_number);
   // Reads the screen until `text` has appeared; false after `limit`.
   bool WaitFor(std::string_view text,
                std::chrono::milliseconds limit = std::chrono::seconds(20));
@@ -41,6 +45,10 @@ class PtySession {
   // Reads the screen to the end and returns the exit status (-1 when a
   // signal ended it).
   int Wait();
+  // The signal that ended the program, or 0; valid after Wait.
+  int end_signal() const {
+    return WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+  }
   const std::string& screen() const { return screen_; }
 
  private:

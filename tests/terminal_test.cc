@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "tests/child_process.h"
@@ -144,6 +146,44 @@ TEST_F(TerminalTest, KeyWaitSurvivesAStopAndContinue) {
   session->Type("x");
   EXPECT_EQ(session->Wait(), 1);
   EXPECT_EQ(session->screen(), kNotice) << "the key is not echoed";
+}
+
+// A signal that the run does not handle and whose default action ends
+// the process, arriving during the key wait: the terminal gets its
+// settings back, and the process still ends by that signal, as its caller
+// expects.
+TEST_F(TerminalTest, TerminalIsRestoredWhenASignalEndsTheKeyWait) {
+  for (int signal_number : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    auto session = StartFailingRun();
+    ASSERT_TRUE(session->WaitFor(kNotice));
+    ASSERT_TRUE(session->WaitForKeyMode());
+    session->Signal(signal_number);
+    EXPECT_EQ(session->Wait(), -1);
+    EXPECT_EQ(session->end_signal(), signal_number);
+    EXPECT_TRUE(session->InCookedMode());
+  }
+}
+
+// The temp file and its lock are given up before the notice waits for its
+// key, so the next run in the directory need not wait for that key. The
+// rename fails here because the input lies on another file system.
+TEST_F(TerminalTest, TempFileIsFreeWhileTheNoticeWaits) {
+  ScratchDir other("/dev/shm");
+  struct stat here, there;
+  if (stat(other.path().c_str(), &there) != 0 ||
+      stat(dir_.path().c_str(), &here) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "/dev/shm is on the working directory's file system";
+  WriteFile(other / "a.lst", kListing);
+  PtySession session({VundaBinary(), other / "a.lst"}, dir_.path());
+  ASSERT_TRUE(session.WaitFor(kNotice));
+  ASSERT_TRUE(session.WaitForKeyMode());
+  const int temp = open((dir_ / "vunda.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(temp, 0) << "the converted text stays in vunda.tmp";
+  EXPECT_EQ(flock(temp, LOCK_EX | LOCK_NB), 0) << "still locked";
+  close(temp);
+  session.Type("x");
+  EXPECT_EQ(session.Wait(), 1);
 }
 
 }  // namespace

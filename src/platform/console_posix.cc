@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/key_input.h"
@@ -120,6 +121,52 @@ void RouteUnlessIgnored(int signal_number, void (*handler)(int)) {
   Route(signal_number, handler);
 }
 
+// Signals whose default action ends the process, besides those that
+// PrepareProcess takes over for the whole run.
+std::vector<int> OtherEndingSignals() {
+  std::vector<int> signals = {SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                              SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM, SIGXCPU,
+                              SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+                              SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+                              SIGPWR,
+#endif
+                              SIGIO};
+  for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time)
+    signals.push_back(real_time);
+  return signals;
+}
+
+// While the key wait has the terminal in key mode, every signal that would
+// end the process with its default action puts the terminal back first,
+// then ends the process by that same signal. Signals with a handler of
+// their own, or ignored, stay as they are.
+class EndingSignalsRestoreTerminal {
+ public:
+  EndingSignalsRestoreTerminal() {
+    for (int signal_number : OtherEndingSignals()) {
+      struct sigaction current {};
+      if (sigaction(signal_number, nullptr, &current) == 0 &&
+          !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL) {
+        Route(signal_number, OnTermination);
+        routed_.push_back(signal_number);
+      }
+    }
+  }
+  ~EndingSignalsRestoreTerminal() {
+    for (int signal_number : routed_)
+      Route(signal_number, SIG_DFL);
+  }
+  EndingSignalsRestoreTerminal(const EndingSignalsRestoreTerminal&) = delete;
+  EndingSignalsRestoreTerminal& operator=(const EndingSignalsRestoreTerminal&) =
+      delete;
+
+ private:
+  std::vector<int> routed_;
+};
+
 void OpenClosedStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1)
@@ -209,7 +256,11 @@ void TerminalConsole::Write(std::string_view text) {
 
 bool TerminalConsole::WaitForKey() {
   const int terminal = static_cast<int>(keyboard_);
-  if (terminal < 0 || !EnterKeyMode(terminal))
+  if (terminal < 0)
+    return !g_break_noted;
+  // In force before key mode begins and until it has ended.
+  const EndingSignalsRestoreTerminal restore_terminal;
+  if (!EnterKeyMode(terminal))
     return !g_break_noted;
   // The quit key stays blocked except inside ppoll, so a break between the
   // check and the wait cannot be missed.
