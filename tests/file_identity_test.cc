@@ -181,6 +181,22 @@ TEST_F(FileIdentityTest, TheInputsOwnEntryConvertsInPlace) {
   }
 }
 
+// In place on a symbolic link replaces the link by a regular file with
+// the text and leaves its target alone, as sed -i does; naming the target
+// itself converts the target.
+TEST_F(FileIdentityTest, InPlaceOnALinkReplacesTheLink) {
+  WriteFile(At("a.lst"), kListing);
+  ASSERT_EQ(symlink("a.lst", At("link.lst").c_str()), 0);
+  ExpectCompleteRun(Run({"link.lst"}));
+  struct stat st;
+  ASSERT_EQ(lstat(At("link.lst").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadFile(At("link.lst")), kInterleaved);
+  EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+  ExpectCompleteRun(Run({At("a.lst")}));  // what readlink -f names
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+}
+
 struct TempAsInputCase : NamedCase {
   std::vector<std::string> args;
 };

@@ -127,8 +127,10 @@ TEST_F(ReliabilityTest, EightRunsAtOnceInOneDirectoryDoNotMix) {
 // texts, which those still writing would otherwise run past.
 TEST_F(ReliabilityTest, RunsIntoOneOutputLeaveOneWholeConversion) {
   constexpr int kRuns = 6;
+  constexpr int kRounds = 5;
   const auto blocks = [](int run) { return 20000 - 3000 * run; };
-  for (int round = 0; round < 5; ++round) {
+  int wholes = 0;
+  for (int round = 0; round < kRounds; ++round) {
     std::vector<std::unique_ptr<ChildProcess>> children;
     for (int i = 0; i < kRuns; ++i) {
       const std::string name = "in" + std::to_string(i) + ".lst";
@@ -146,7 +148,11 @@ TEST_F(ReliabilityTest, RunsIntoOneOutputLeaveOneWholeConversion) {
     }
     EXPECT_EQ(whole, 1) << "a mix of runs in round " << round << ", "
                         << result.size() << " bytes";
+    wholes += whole == 1;
   }
+  std::cout << "runs into one output: " << kRuns * kRounds << " (" << kRuns
+            << " at once, " << kRounds << " rounds), " << wholes
+            << " rounds ended as one run's whole conversion\n";
 }
 
 // A run that read the file before the other replaced it does not put its

@@ -2,7 +2,8 @@
 // promises everyone else: while a run holds it, nobody can open, delete or
 // rename it and its access list admits only its owner; a second run waits
 // for it; once moved into place it has the access list of the file it
-// replaced. Runs in the working directory; prints a line a check and exits
+// replaced, unless that file changed since it was read; and an output
+// is written by one run at a time. Runs in the working directory; prints a line a check and exits
 // non-zero when one fails.
 //   windows_temp_file_check.exe
 
@@ -203,6 +204,46 @@ void CheckSecondRunWaits(vunda::RealFileSystem* files) {
   DeleteFileW(L"vunda.tmp");
 }
 
+// A target that changed after it was read is not replaced, and the temp
+// file goes; an unmoved empty temp file goes with its handle.
+void CheckChangedTargetKept(vunda::RealFileSystem* files) {
+  Write("target.lst", "old\r\n");
+  const std::optional<vunda::FileFacts> facts =
+      files->LookUp("target.lst", vunda::Links::Follow);
+  std::unique_ptr<vunda::TempFile> temp = files->CreateTemp("vunda.tmp", {});
+  if (!temp || !facts)
+    return Check("created for a changed target", false);
+  const std::string text = "new\r\n";
+  temp->Output()->Write(text.data(), text.size());
+  temp->Output()->Close();
+  Write("target.lst", "old\r\nand more\r\n");
+  Check("a changed target is not replaced",
+        temp->MoveInto("target.lst", *facts).kind ==
+            vunda::MoveOutcome::Kind::TargetChanged);
+  temp.reset();
+  Check("a changed target keeps its text",
+        ContentOf("target.lst") == "old\r\nand more\r\n");
+  Check("a changed target's temp file is removed",
+        GetFileAttributesW(L"vunda.tmp") == INVALID_FILE_ATTRIBUTES);
+  temp = files->CreateTemp("vunda.tmp", {});
+  temp.reset();
+  Check("an unmoved empty temp file is removed",
+        GetFileAttributesW(L"vunda.tmp") == INVALID_FILE_ATTRIBUTES);
+}
+
+// An output that another run is writing is refused, never written by two.
+void CheckOutputWrittenByOne(vunda::RealFileSystem* files) {
+  HANDLE writer = CreateFileW(L"out.lst", GENERIC_WRITE, FILE_SHARE_READ,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+  Check("an output being written by another run is refused",
+        writer != INVALID_HANDLE_VALUE && !files->OpenOutput("out.lst"));
+  CloseHandle(writer);
+  Check("an output nobody writes is opened",
+        files->OpenOutput("out.lst") != nullptr);
+  DeleteFileW(L"out.lst");
+}
+
 }  // namespace
 
 int main() {
@@ -212,5 +253,7 @@ int main() {
   CheckHeldAndMoved(&files, user);
   CheckOlderFileMadePrivate(&files, user);
   CheckSecondRunWaits(&files);
+  CheckChangedTargetKept(&files);
+  CheckOutputWrittenByOne(&files);
   return g_failures == 0 ? 0 : 1;
 }

@@ -139,6 +139,20 @@ TEST(RunDriverFaultTest, EveryFailingOperationStopsTheRunSafely) {
                "moved\n";
 }
 
+// An I/O stop with code 1 (EPERM) exits 1 as the notice does; the report
+// on standard output, and no notice, tells them apart.
+TEST(RunDriverFaultTest, StopWithCodeOneIsToldApartByItsReport) {
+  FakeFileSystem files;
+  files.Add("a.lst", OrdinaryListing());
+  files.faults.fail_write_at = 0;
+  files.faults.code = 1;
+  FakeConsole console;
+  const RunRecord run = RunWith(&files, &console, {"a.lst", "b.lst"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.report, "Runtime error 001 at 0002:0002.\r\n");
+  EXPECT_EQ(console.screen, "");
+}
+
 TEST(RunDriverTest, InPlaceRunMovesTheTempFileOverTheInput) {
   FakeFileSystem files;
   files.Add("a.lst", OrdinaryListing());
