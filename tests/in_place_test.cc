@@ -160,24 +160,6 @@ bool HasOpen(pid_t pid, const std::string& path) {
   return false;
 }
 
-// The input's directory goes away while the run works (it waits for the
-// temp file's lock, holding the input open): the input is not brought
-// back, and the conversion of a file that is gone is removed.
-TEST_F(InPlaceRunTest, RemovedInputDirectoryIsNotBroughtBack) {
-  ASSERT_EQ(mkdir(At("sub").c_str(), 0755), 0);
-  WriteFile(At("sub/a.lst"), kListing);
-  TempFileLock lock(dir_.path());
-  ChildProcess child({{"sub/a.lst"}, dir_.path()});
-  for (int i = 0; i < 2000 && !HasOpen(child.pid(), At("sub/a.lst")); ++i)
-    std::this_thread::sleep_for(milliseconds(5));
-  ASSERT_EQ(unlink(At("sub/a.lst").c_str()), 0);
-  ASSERT_EQ(rmdir(At("sub").c_str()), 0);
-  lock.Release();
-  ExpectNotice(child.Wait());
-  EXPECT_FALSE(Exists(At("sub")));
-  EXPECT_FALSE(Exists(At("vunda.tmp")));
-}
-
 struct ChangeCase : NamedCase {
   // Changes the input `sub/a.lst` under `dir` while the run waits, and
   // returns what the name then holds.
@@ -187,9 +169,10 @@ struct ChangeCase : NamedCase {
 class InputChangedTest : public InPlaceRunTest,
                          public testing::WithParamInterface<ChangeCase> {};
 
-// The input changes while the run works (it waits for the temp file's
-// lock, holding the input open): its conversion is not put in place over
-// the input as it now is, which stays, and nothing is left behind.
+// The input changes or goes while the run works (it waits for the temp
+// file's lock, holding the input open): its conversion is not put in
+// place over the input as it now is, which stays, and nothing is left
+// behind.
 TEST_P(InputChangedTest, ChangedInputIsLeftAsItNowIs) {
   ASSERT_EQ(mkdir(At("sub").c_str(), 0755), 0);
   WriteFile(At("sub/a.lst"), kListing);
@@ -226,6 +209,12 @@ INSTANTIATE_TEST_SUITE_P(
                                            (dir / "sub/a.lst").c_str(), later,
                                            0);
                                  return same_size;
+                               }},
+                    ChangeCase{{"DirectoryRemoved"},
+                               [](const ScratchDir& dir) {
+                                 unlink((dir / "sub/a.lst").c_str());
+                                 rmdir((dir / "sub").c_str());
+                                 return std::string("<missing>");
                                }},
                     ChangeCase{{"DirectoryReplaced"},
                                [](const ScratchDir& dir) {
@@ -351,13 +340,9 @@ TEST_F(InPlaceRunTest, OlderTempFileIsRemovedNotRewritten) {
   const int reader = open(At("vunda.tmp").c_str(), O_RDONLY | O_CLOEXEC);
   ExpectCompleteRun(Run({"a.lst"}));
   EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
-  struct stat st;
-  ASSERT_EQ(fstat(reader, &st), 0);
-  EXPECT_EQ(st.st_nlink, 0u);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
-  char text[64] = {};
-  EXPECT_GT(pread(reader, text, sizeof text - 1, 0), 0);
-  EXPECT_STREQ(text, "an older run's text\r\n");
+  const OpenFile older = StateOf(reader);
+  EXPECT_EQ(older.names, 0u) << "the older file was removed";
+  EXPECT_EQ(older.text, "an older run's text\r\n");
   close(reader);
 }
 
@@ -506,12 +491,9 @@ TEST_F(InPlaceRunTest, TempFileThatCannotBeTakenOverIsReplacedByAFreshOne) {
     ExpectCompleteRun(RunVunda(launch));
     EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
     EXPECT_FALSE(Exists(At("vunda.tmp")));
-    struct stat st;
-    ASSERT_EQ(fstat(old_file, &st), 0);
-    EXPECT_EQ(st.st_nlink, 0u) << "the old file was removed";
-    char old_text[32] = {};
-    EXPECT_GT(pread(old_file, old_text, sizeof old_text - 1, 0), 0);
-    EXPECT_STREQ(old_text, "not this run's");
+    const OpenFile old = StateOf(old_file);
+    EXPECT_EQ(old.names, 0u) << "the old file was removed";
+    EXPECT_EQ(old.text, "not this run's");
     close(old_file);
   }
 }

@@ -1,6 +1,7 @@
 #include "tests/scratch_dir.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,15 @@ std::string ReadFile(const std::string& path) {
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
+}
+
+OpenFile StateOf(int fd) {
+  struct stat st {};
+  fstat(fd, &st);
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  const ssize_t n = pread(fd, text.data(), text.size(), 0);
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return {static_cast<unsigned long>(st.st_nlink), text};
 }
 
 }  // namespace vunda_test

@@ -28,6 +28,13 @@ void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 
+// What the file open as `fd` is now: how many names it has, and its text.
+struct OpenFile {
+  unsigned long names;
+  std::string text;
+};
+OpenFile StateOf(int fd);
+
 }  // namespace vunda_test
 
 #endif  // VUNDA_TESTS_SCRATCH_DIR_H_

@@ -101,12 +101,9 @@ TEST_F(RealFileSystemTest, TempFileIsNewAndPrivate) {
   EXPECT_EQ(now.st_mode & 07777, 0600u);
   EXPECT_EQ(AclOf("vunda.tmp"), "<none>");
 
-  struct stat read_back;
-  ASSERT_EQ(fstat(reader, &read_back), 0);
-  EXPECT_EQ(read_back.st_nlink, 0u) << "the older file was removed";
-  char text[64] = {};
-  EXPECT_GT(pread(reader, text, sizeof text - 1, 0), 0);
-  EXPECT_STREQ(text, "an older run's text\r\n");
+  const vunda_test::OpenFile older_file = vunda_test::StateOf(reader);
+  EXPECT_EQ(older_file.names, 0u) << "the older file was removed";
+  EXPECT_EQ(older_file.text, "an older run's text\r\n");
   close(reader);
 }
 

@@ -8,15 +8,14 @@ namespace vunda {
 
 namespace {
 
-constexpr std::uint32_t kWriteProtect = 19;      // ERROR_WRITE_PROTECT
-constexpr std::uint32_t kGenFailure = 31;        // ERROR_GEN_FAILURE
-constexpr std::uint32_t kHandleDiskFull = 39;    // ERROR_HANDLE_DISK_FULL
-constexpr std::uint32_t kDiskFull = 112;         // ERROR_DISK_FULL
-constexpr std::uint32_t kFileTooLarge = 223;     // ERROR_FILE_TOO_LARGE
-constexpr std::uint32_t kNoMediaInDrive = 1112;  // ERROR_NO_MEDIA_IN_DRIVE
-constexpr std::uint32_t kIoDevice = 1117;        // ERROR_IO_DEVICE
-constexpr std::uint32_t kDeviceNotConnected =
-    1167;                                       // ERROR_DEVICE_NOT_CONNECTED
+constexpr std::uint32_t kWriteProtect = 19;          // ERROR_WRITE_PROTECT
+constexpr std::uint32_t kGenFailure = 31;            // ERROR_GEN_FAILURE
+constexpr std::uint32_t kHandleDiskFull = 39;        // ERROR_HANDLE_DISK_FULL
+constexpr std::uint32_t kDiskFull = 112;             // ERROR_DISK_FULL
+constexpr std::uint32_t kFileTooLarge = 223;         // ERROR_FILE_TOO_LARGE
+constexpr std::uint32_t kNoMediaInDrive = 1112;      // ERROR_NO_MEDIA_IN_DRIVE
+constexpr std::uint32_t kIoDevice = 1117;            // ERROR_IO_DEVICE
+constexpr std::uint32_t kDeviceNotConnected = 1167;  // ERROR_DEVICE_NOT_CONNECTED
 constexpr std::uint32_t kQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
 
 }  // namespace
