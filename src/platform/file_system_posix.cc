@@ -166,8 +166,11 @@ bool LockUnlessUnsupported(int fd) {
 
 constexpr const char* kAccessAclAttribute = "system.posix_acl_access";
 
+// The file has no ACL, or its file system keeps none (FUSE file systems
+// without extended attributes answer ENOSYS).
 bool NoAclHere(int error) {
-  return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP;
+  return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP ||
+         error == ENOSYS;
 }
 
 // The POSIX access ACL of the file open as `fd`, as its extended attribute
@@ -312,6 +315,15 @@ class PosixTempFile : public TempFile {
   bool moved_ = false;
 };
 
+// Opens the regular file `name`, never through a link, to lock it: for
+// writing where it may be, since NFS grants an exclusive lock only on a
+// descriptor open for writing. -1 when it cannot be opened.
+int OpenToLock(const std::string& name) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  const int fd = open(name.c_str(), O_RDWR | kFlags);
+  return fd >= 0 ? fd : open(name.c_str(), O_RDONLY | kFlags);
+}
+
 // Whatever stands under the temp file's name when a run sets it up is
 // never written again: it may have been open to others, or be a link. A
 // regular file of this user's own may be another run's temp file in use,
@@ -321,20 +333,25 @@ class PosixTempFile : public TempFile {
 // once. False when it cannot be removed (a sticky or read-only directory)
 // or its lock fails.
 bool RemoveLeftover(const std::string& name) {
-  struct stat st;
-  if (lstat(name.c_str(), &st) != 0)
+  struct stat found;
+  if (lstat(name.c_str(), &found) != 0)
     return errno == ENOENT;
   // Held until the file is removed, so that no run takes it for its own
   // fresh file meanwhile.
-  UniqueFd held(S_ISREG(st.st_mode) && st.st_uid == geteuid()
-                    ? open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK |
-                                             O_CLOEXEC | O_NOCTTY)
+  UniqueFd held(S_ISREG(found.st_mode) && found.st_uid == geteuid()
+                    ? OpenToLock(name)
                     : -1);
   if (held.get() >= 0) {
     if (!LockUnlessUnsupported(held.get()))
       return false;
     if (!NameLeadsTo(name, held.get()))
       return true;  // moved into place or removed meanwhile
+  } else {
+    // Nothing to hold: at least make sure it is still what was found.
+    struct stat now;
+    if (lstat(name.c_str(), &now) != 0 ||
+        !FactsFromStat(now).SameFileAs(FactsFromStat(found)))
+      return true;
   }
   return unlink(name.c_str()) == 0 || errno == ENOENT;
 }
