@@ -74,7 +74,9 @@ TEST_F(BreakTest, BreakBeforeTheNoticeEndsItAfterTheFirstLine) {
   feed_.Close();
   const Outcome outcome = child.Wait();
   EXPECT_EQ(outcome.exit_status, 255);
-  EXPECT_EQ(outcome.err, kNotice.substr(0, kNotice.find('\n') + 1) + "^C\r\n");
+  EXPECT_EQ(outcome.err,
+            CannotCreateOutput("none/out.lst", "No such file or directory") +
+                kNotice.substr(0, kNotice.find('\n') + 1) + "^C\r\n");
 }
 
 // A break noted before the I/O stop replaces its report.

@@ -121,7 +121,8 @@ TEST_F(FileIdentityTest, TempFileNamedByPathBeforeItExistsConvertsInPlace) {
 TEST_F(FileIdentityTest, DanglingLinkToTheTempNameCreatesNothing) {
   ASSERT_EQ(mkfifo(At("input.fifo").c_str(), 0600), 0);
   ASSERT_EQ(symlink("vunda.tmp", At("out.lnk").c_str()), 0);
-  ExpectNotice(Run({"input.fifo", "out.lnk"}));
+  ExpectNotice(Run({"input.fifo", "out.lnk"}),
+               NotInPlace("input.fifo", "not a regular file"));
   EXPECT_FALSE(Exists(At("vunda.tmp")));
   WriteFile(At("a.lst"), kListing);
   ExpectCompleteRun(Run({"a.lst", "out.lnk"}));
@@ -207,7 +208,9 @@ class TempAsInputTest : public FileIdentityTest,
 TEST_P(TempAsInputTest, RefusesBeforeWritingAnything) {
   WriteFile(At("vunda.tmp"), kListing);
   ASSERT_EQ(symlink("vunda.tmp", At("link.lst").c_str()), 0);
-  ExpectNotice(Run(GetParam().args));
+  ExpectNotice(
+      Run(GetParam().args),
+      NotInPlace(GetParam().args[0], "it is the temporary file itself"));
   EXPECT_EQ(ReadFile(At("vunda.tmp")), kListing);
 }
 

@@ -103,7 +103,7 @@ TEST_F(InPlaceRunTest, FailedRenameLeavesInputAndTextInTempFile) {
   const std::string input = other / "a.lst";
   WriteFile(input, kListing);
   chmod(input.c_str(), 0644);
-  ExpectNotice(Run({input}));
+  ExpectNotice(Run({input}), CannotReplace(input, kOnAnotherFileSystem));
   EXPECT_EQ(ReadFile(input), kListing);
   EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
   EXPECT_EQ(StatOf(At("vunda.tmp")).st_mode & 07777, 0600u);
@@ -182,7 +182,7 @@ TEST_P(InputChangedTest, ChangedInputIsLeftAsItNowIs) {
     std::this_thread::sleep_for(milliseconds(5));
   const std::string now = GetParam().change(dir_);
   lock.Release();
-  ExpectNotice(child.Wait());
+  ExpectNotice(child.Wait(), CannotReplace("sub/a.lst", kChangedDuringTheRun));
   EXPECT_EQ(ReadFile(At("sub/a.lst")), now);
   EXPECT_FALSE(Exists(At("vunda.tmp")));
 }
@@ -392,13 +392,19 @@ TEST_F(InPlaceRunTest, LockOnTheWorkingDirectoryStallsNoRun) {
   close(directory);
 }
 
+// A second run waits for the first, and once it has waited about a
+// second it says so, once, naming the file.
 TEST_F(InPlaceRunTest, SecondRunWaitsForTheTempFileLock) {
   WriteFile(At("a.lst"), kListing);
   TempFileLock lock(dir_.path(), "held by another run");
   ChildProcess child({{"a.lst"}, dir_.path()});
   lock.ExpectWaiting(&child);
+  std::this_thread::sleep_for(milliseconds(1500));
   lock.Release();
-  ExpectCompleteRun(child.Wait());
+  const Outcome outcome = child.Wait();
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, WaitingFor("vunda.tmp"));
   EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
 }
 
@@ -510,7 +516,7 @@ TEST_F(InPlaceRunTest, AnotherUsersTempFileInAStickyDirectoryShowsNotice) {
   chmod(At("vunda.tmp").c_str(), 0666);
   Launch launch{{"a.lst"}, dir_.path()};
   launch.as_nobody = true;
-  ExpectNotice(RunVunda(launch));
+  ExpectNotice(RunVunda(launch), CannotCreateTemp("Operation not permitted"));
   EXPECT_EQ(ReadFile(At("a.lst")), kListing);
   EXPECT_EQ(ReadFile(At("vunda.tmp")), "root's own");
   EXPECT_EQ(StatOf(At("vunda.tmp")).st_uid, 0u);
@@ -530,7 +536,7 @@ TEST_F(InPlaceRunTest, DanglingTempLinkInReadOnlyDirectoryIsNotFollowed) {
   chmod(At("ro").c_str(), 0555);
   Launch launch{{"../a.lst"}, At("ro")};
   launch.as_nobody = true;
-  ExpectNotice(RunVunda(launch));
+  ExpectNotice(RunVunda(launch), CannotCreateTemp("Permission denied"));
   chmod(At("ro").c_str(), 0755);
   EXPECT_FALSE(Exists(At("target.lst")));
   EXPECT_EQ(ReadFile(At("a.lst")), kListing);
@@ -542,7 +548,7 @@ TEST_F(InPlaceRunTest, PipeOrDeviceInPlaceIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo(At("input.fifo").c_str(), 0600), 0);
   for (const std::string input : {"input.fifo", "/dev/null"}) {
     SCOPED_TRACE(input);
-    ExpectNotice(Run({input}));
+    ExpectNotice(Run({input}), NotInPlace(input, "not a regular file"));
     EXPECT_FALSE(Exists(At("vunda.tmp")));
   }
   EXPECT_TRUE(S_ISFIFO(StatOf(At("input.fifo")).st_mode));

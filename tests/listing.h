@@ -56,6 +56,46 @@ inline const std::string kNotice =
     "\r\n"
     "Stisknete nejakou klavesu...\r\n";
 
+// The line on standard error before the notice: what failed and why.
+inline std::string Reason(const std::string& why) {
+  return "vunda: " + why + "\n";
+}
+inline std::string CannotOpenInput(const std::string& name,
+                                   const std::string& system_words) {
+  return Reason("cannot open input '" + name + "': " + system_words);
+}
+inline std::string CannotCreateOutput(const std::string& name,
+                                      const std::string& system_words) {
+  return Reason("cannot create output '" + name + "': " + system_words);
+}
+inline std::string CannotCreateTemp(const std::string& system_words) {
+  return Reason("cannot create vunda.tmp in the working directory: " +
+                system_words);
+}
+inline std::string CannotReplace(const std::string& name,
+                                 const std::string& why) {
+  return Reason("cannot replace '" + name + "': " + why);
+}
+inline const std::string kOnAnotherFileSystem =
+    "vunda.tmp is on another file system (Invalid cross-device link)";
+inline const std::string kChangedDuringTheRun =
+    "it changed during the run, and is left as it now is";
+inline std::string NotInPlace(const std::string& name, const std::string& why) {
+  return Reason("cannot convert '" + name + "' in place: " + why);
+}
+inline const std::string kNoInputNamed =
+    Reason("no input file named; usage: vunda INPUT [OUTPUT | /err]");
+inline const std::string kTooManyNames = Reason(
+    "too many names: vunda converts one file a run; for several, run it once "
+    "a file: for f in *.lst; do vunda \"$f\"; done");
+inline const std::string kSwitchWithOutput =
+    Reason("/err cannot be combined with an output name");
+
+// What a run says once it has waited a while for another run's lock.
+inline std::string WaitingFor(const std::string& name) {
+  return "vunda: waiting for another run to finish with '" + name + "'\n";
+}
+
 // The warning of a run that replaced `name` but could not flush the
 // rename to disk, for the system's `reason`.
 inline std::string NotDurableWarning(const std::string& name,

@@ -32,10 +32,22 @@ inline void ExpectCompleteRun(const Outcome& outcome) {
   EXPECT_EQ(outcome.err, "");
 }
 
+// The notice after its reason, a line of its own on standard error.
 inline void ExpectNotice(const Outcome& outcome) {
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, kNotice);
+  const std::size_t reason_end = outcome.err.find('\n');
+  EXPECT_EQ(outcome.err.rfind("vunda: ", 0), 0u) << outcome.err;
+  EXPECT_EQ(reason_end == std::string::npos
+                ? outcome.err
+                : outcome.err.substr(reason_end + 1),
+            kNotice);
+}
+
+// The notice after exactly `reason`.
+inline void ExpectNotice(const Outcome& outcome, const std::string& reason) {
+  ExpectNotice(outcome);
+  EXPECT_EQ(outcome.err, reason + kNotice);
 }
 
 }  // namespace vunda_test

@@ -77,10 +77,9 @@ TEST_F(RunTest, LongFileNamesAreUsedWhole) {
 TEST_F(RunTest, NamedOutputLeavesInputAlone) {
   WriteFile(At("a.lst"), kListing);
   WriteFile(At("b.lst"), std::string(5000, 'x'));  // emptied, rewritten
-  ExpectCompleteRun(Run({"a.lst", "b.lst", "ignored"}));
+  ExpectCompleteRun(Run({"a.lst", "b.lst"}));
   EXPECT_EQ(ReadFile(At("a.lst")), kListing);
   EXPECT_EQ(ReadFile(At("b.lst")), kInterleaved);
-  EXPECT_FALSE(Exists(At("ignored")));
 }
 
 // "/ERR" is not the switch but an output name, a path from the root: it is
@@ -165,33 +164,56 @@ TEST_F(RunTest, OutputFeedsALaterRunBack) {
 
 struct FailureCase : NamedCase {
   std::vector<std::string> args;
+  std::string reason;
 };
 
 class FailureTest : public RunTest,
                     public testing::WithParamInterface<FailureCase> {};
 
-// Without a terminal the notice goes to standard error, nothing waits, and
-// nothing is created, changed or removed.
+// Without a terminal the notice goes to standard error, after the line
+// that says what failed and why; nothing waits, and nothing is created,
+// changed or removed.
 TEST_P(FailureTest, ShowsNoticeAndChangesNothing) {
   WriteFile(At("a.lst"), kListing);
+  WriteFile(At("c.lst"), kListing);
   mkdir(At("dir").c_str(), 0755);
-  ExpectNotice(Run(GetParam().args));
+  ExpectNotice(Run(GetParam().args), GetParam().reason);
   EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+  EXPECT_EQ(ReadFile(At("c.lst")), kListing);
   EXPECT_FALSE(Exists(At("vunda.tmp")));
   EXPECT_FALSE(Exists(At("b.lst")));
 }
 
+const std::string kNoSuchFile = "No such file or directory";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailureTest,
     testing::Values(
-        FailureCase{{"NoArguments"}, {}},
-        FailureCase{{"EmptyInputName"}, {"", "b.lst"}},
-        FailureCase{{"MissingInput"}, {"missing.lst"}},
-        FailureCase{{"MissingInputWithOutput"}, {"missing.lst", "b.lst"}},
-        FailureCase{{"DirectoryAsInput"}, {"dir"}},
-        FailureCase{{"DirectoryAsInputWithOutput"}, {"dir", "b.lst"}},
-        FailureCase{{"OutputInMissingDirectory"}, {"a.lst", "none/b.lst"}},
-        FailureCase{{"DirectoryAsOutput"}, {"a.lst", "dir"}}),
+        FailureCase{{"NoArguments"}, {}, kNoInputNamed},
+        FailureCase{{"EmptyInputName"}, {"", "b.lst"}, kNoInputNamed},
+        FailureCase{{"MissingInput"},
+                    {"missing.lst"},
+                    CannotOpenInput("missing.lst", kNoSuchFile)},
+        FailureCase{{"MissingInputWithOutput"},
+                    {"missing.lst", "b.lst"},
+                    CannotOpenInput("missing.lst", kNoSuchFile)},
+        FailureCase{{"DirectoryAsInput"},
+                    {"dir"},
+                    CannotOpenInput("dir", "Is a directory")},
+        FailureCase{{"DirectoryAsInputWithOutput"},
+                    {"dir", "b.lst"},
+                    CannotOpenInput("dir", "Is a directory")},
+        FailureCase{{"OutputInMissingDirectory"},
+                    {"a.lst", "none/b.lst"},
+                    CannotCreateOutput("none/b.lst", kNoSuchFile)},
+        FailureCase{{"DirectoryAsOutput"},
+                    {"a.lst", "dir"},
+                    CannotCreateOutput("dir", "Is a directory")},
+        // What a shell makes of `vunda *.lst`: nothing is written over.
+        FailureCase{{"ThreeNames"}, {"a.lst", "b.lst", "c.lst"}, kTooManyNames},
+        FailureCase{{"SwitchAfterOutput"},
+                    {"a.lst", "b.lst", "/err"},
+                    kSwitchWithOutput}),
     CaseName());
 
 // Whoever reads the output sees every unit completed before the run waits

@@ -22,6 +22,11 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// What reaches the terminal for the failing run: the reason on standard
+// error, then the notice itself.
+const std::string kFailingRunScreen =
+    CannotOpenInput("missing.lst", "No such file or directory") + kNotice;
+
 class TerminalTest : public testing::Test {
  protected:
   // Starts vunda with an input that does not exist, so the notice follows.
@@ -43,7 +48,7 @@ TEST_F(TerminalTest, NoticeWaitsForAKeyAndShowsExactBytes) {
   EXPECT_TRUE(session->Running()) << "ended without a key";
   session->Type("x");
   EXPECT_EQ(session->Wait(), 1);
-  EXPECT_EQ(session->screen(), kNotice) << "the key is not echoed";
+  EXPECT_EQ(session->screen(), kFailingRunScreen) << "the key is not echoed";
 }
 
 TEST_F(TerminalTest, CtrlCIsAnOrdinaryKeyDuringTheWait) {
@@ -52,7 +57,7 @@ TEST_F(TerminalTest, CtrlCIsAnOrdinaryKeyDuringTheWait) {
   ASSERT_TRUE(session->WaitForKeyMode());
   session->Type("\x03");
   EXPECT_EQ(session->Wait(), 1);
-  EXPECT_EQ(session->screen(), kNotice);
+  EXPECT_EQ(session->screen(), kFailingRunScreen);
 }
 
 TEST_F(TerminalTest, QuitKeyDuringTheWaitShowsCaretCAndEnds255) {
@@ -61,7 +66,7 @@ TEST_F(TerminalTest, QuitKeyDuringTheWaitShowsCaretCAndEnds255) {
   ASSERT_TRUE(session->WaitForKeyMode());
   session->Type("\x1c");  // Ctrl-\, the quit key standing for Ctrl-Break
   EXPECT_EQ(session->Wait(), 255);
-  EXPECT_EQ(session->screen(), kNotice + "^C\r\n");
+  EXPECT_EQ(session->screen(), kFailingRunScreen + "^C\r\n");
 }
 
 TEST_F(TerminalTest, RedirectedStandardOutputStaysEmpty) {
@@ -86,7 +91,10 @@ TEST_F(TerminalTest, KeyTypedAheadEndsTheWait) {
   const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
   close(writer);
   EXPECT_EQ(session.Wait(), 1);
-  EXPECT_EQ(session.screen(), "k" + kNotice);
+  EXPECT_EQ(
+      session.screen(),
+      "k" + CannotCreateOutput("none/out.lst", "No such file or directory") +
+          kNotice);
 }
 
 // A function key sends several bytes; all of them end the one wait, and
@@ -145,7 +153,7 @@ TEST_F(TerminalTest, KeyWaitSurvivesAStopAndContinue) {
   ASSERT_TRUE(session->WaitForKeyMode(std::chrono::seconds(5)));
   session->Type("x");
   EXPECT_EQ(session->Wait(), 1);
-  EXPECT_EQ(session->screen(), kNotice) << "the key is not echoed";
+  EXPECT_EQ(session->screen(), kFailingRunScreen) << "the key is not echoed";
 }
 
 // A signal that the run does not handle and whose default action ends

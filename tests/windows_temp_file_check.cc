@@ -3,8 +3,8 @@
 // rename it and its access list admits only its owner; a second run waits
 // for it; once moved into place it has the access list of the file it
 // replaced, unless that file changed since it was read; and an output
-// is written by one run at a time. Runs in the working directory; prints a line a check and exits
-// non-zero when one fails.
+// is written by one run at a time. Runs in the working directory; prints a line
+// a check and exits non-zero when one fails.
 //   windows_temp_file_check.exe
 
 // clang-format off
@@ -24,6 +24,12 @@
 namespace {
 
 int g_failures = 0;
+
+// Counts how often a run said that it waits.
+struct Waits : vunda::LockWaitReport {
+  void StillWaiting(const std::string&) override { ++said; }
+  int said = 0;
+} g_waits;
 
 void Check(const char* what, bool passed) {
   std::printf("%s: temp file: %s\n", passed ? "ok" : "FAILED", what);
@@ -137,7 +143,7 @@ struct SecondRun {
 
 DWORD WINAPI TakeTempFile(void* run) {
   auto* second = static_cast<SecondRun*>(run);
-  second->temp = second->files.CreateTemp("vunda.tmp", {});
+  second->temp = second->files.CreateTemp("vunda.tmp", {}, &g_waits).file;
   return 0;
 }
 
@@ -150,7 +156,8 @@ void CheckHeldAndMoved(vunda::RealFileSystem* files, const std::wstring& user) {
   const std::optional<vunda::FileFacts> facts =
       files->LookUp("target.lst", vunda::Links::Follow);
 
-  std::unique_ptr<vunda::TempFile> temp = files->CreateTemp("vunda.tmp", {});
+  std::unique_ptr<vunda::TempFile> temp =
+      files->CreateTemp("vunda.tmp", {}, &g_waits).file;
   Check("created", temp != nullptr);
   if (!temp || !facts)
     return;
@@ -182,7 +189,8 @@ void CheckOlderFileMadePrivate(vunda::RealFileSystem* files,
                                const std::wstring& user) {
   Write("vunda.tmp", "an older run's text\r\n");
   SetAccessList(L"vunda.tmp", L"D:P(A;;FA;;;WD)");
-  std::unique_ptr<vunda::TempFile> temp = files->CreateTemp("vunda.tmp", {});
+  std::unique_ptr<vunda::TempFile> temp =
+      files->CreateTemp("vunda.tmp", {}, &g_waits).file;
   Check("an older vunda.tmp is taken", temp != nullptr);
   CheckAdmitsOnly("an older vunda.tmp open to everyone is made private",
                   L"vunda.tmp", user);
@@ -191,14 +199,16 @@ void CheckOlderFileMadePrivate(vunda::RealFileSystem* files,
 }
 
 void CheckSecondRunWaits(vunda::RealFileSystem* files) {
-  std::unique_ptr<vunda::TempFile> first = files->CreateTemp("vunda.tmp", {});
+  std::unique_ptr<vunda::TempFile> first =
+      files->CreateTemp("vunda.tmp", {}, &g_waits).file;
   SecondRun second;
   HANDLE thread = CreateThread(nullptr, 0, TakeTempFile, &second, 0, nullptr);
   Check("a second run waits while the first holds it",
-        first && WaitForSingleObject(thread, 500) == WAIT_TIMEOUT);
+        first && WaitForSingleObject(thread, 1500) == WAIT_TIMEOUT);
   first.reset();
   Check("a second run gets it once the first lets go",
         WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0 && second.temp);
+  Check("a second run said once that it waits", g_waits.said == 1);
   CloseHandle(thread);
   second.temp.reset();
   DeleteFileW(L"vunda.tmp");
@@ -210,7 +220,8 @@ void CheckChangedTargetKept(vunda::RealFileSystem* files) {
   Write("target.lst", "old\r\n");
   const std::optional<vunda::FileFacts> facts =
       files->LookUp("target.lst", vunda::Links::Follow);
-  std::unique_ptr<vunda::TempFile> temp = files->CreateTemp("vunda.tmp", {});
+  std::unique_ptr<vunda::TempFile> temp =
+      files->CreateTemp("vunda.tmp", {}, &g_waits).file;
   if (!temp || !facts)
     return Check("created for a changed target", false);
   const std::string text = "new\r\n";
@@ -225,7 +236,7 @@ void CheckChangedTargetKept(vunda::RealFileSystem* files) {
         ContentOf("target.lst") == "old\r\nand more\r\n");
   Check("a changed target's temp file is removed",
         GetFileAttributesW(L"vunda.tmp") == INVALID_FILE_ATTRIBUTES);
-  temp = files->CreateTemp("vunda.tmp", {});
+  temp = files->CreateTemp("vunda.tmp", {}, &g_waits).file;
   temp.reset();
   Check("an unmoved empty temp file is removed",
         GetFileAttributesW(L"vunda.tmp") == INVALID_FILE_ATTRIBUTES);
@@ -233,14 +244,15 @@ void CheckChangedTargetKept(vunda::RealFileSystem* files) {
 
 // An output that another run is writing is refused, never written by two.
 void CheckOutputWrittenByOne(vunda::RealFileSystem* files) {
-  HANDLE writer = CreateFileW(L"out.lst", GENERIC_WRITE, FILE_SHARE_READ,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+  HANDLE writer =
+      CreateFileW(L"out.lst", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   Check("an output being written by another run is refused",
-        writer != INVALID_HANDLE_VALUE && !files->OpenOutput("out.lst"));
+        writer != INVALID_HANDLE_VALUE &&
+            !files->OpenOutput("out.lst", &g_waits).file);
   CloseHandle(writer);
   Check("an output nobody writes is opened",
-        files->OpenOutput("out.lst") != nullptr);
+        files->OpenOutput("out.lst", &g_waits).file != nullptr);
   DeleteFileW(L"out.lst");
 }
 

@@ -5,6 +5,7 @@ namespace vunda {
 namespace {
 
 constexpr std::string_view kBlockSwitch = "/err";
+constexpr std::string_view kUsageLine = "usage: vunda INPUT [OUTPUT | /err]";
 
 constexpr const char* kUsage =
     "Usage: vunda INPUT [OUTPUT | /err]\n"
@@ -35,13 +36,19 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-std::optional<RunPlan> ResolveRunPlan(const std::vector<std::string>& args) {
+Resolution ResolveRunPlan(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].empty())
+    return {std::nullopt, "no input file named; " + std::string(kUsageLine)};
+  if (args.size() > 2 && args[1] != kBlockSwitch)
+    return {std::nullopt,
+            args[2] == kBlockSwitch
+                ? "/err cannot be combined with an output name"
+                : "too many names: vunda converts one file a run; for "
+                  "several, run it once a file: for f in *.lst; do vunda "
+                  "\"$f\"; done"};
   RunPlan plan;
-  if (!args.empty())
-    plan.input_name = args[0];
+  plan.input_name = args[0];
   std::string output_name = args.size() > 1 ? args[1] : "";
-  if (plan.input_name.empty())
-    return std::nullopt;
   if (output_name == kBlockSwitch) {
     plan.arrangement = SplitArrangement::Block;
     output_name.clear();
@@ -51,7 +58,7 @@ std::optional<RunPlan> ResolveRunPlan(const std::vector<std::string>& args) {
     plan.ReplaceThroughTemp(plan.input_name);
   else
     plan.written_name = output_name;
-  return plan;
+  return {plan, ""};
 }
 
 std::optional<std::string> HelpOrVersionText(

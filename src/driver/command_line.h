@@ -36,13 +36,22 @@ struct RunPlan {
   }
 };
 
+// The plan of a run, or why the command line asks for none: a reason in
+// English for standard error.
+struct Resolution {
+  std::optional<RunPlan> plan;
+  std::string refusal;
+};
+
 // Resolves the arguments (after the program name) into a plan: the input
 // name, then either the switch "/err" (Block arrangement, in place) or an
 // output name. No output name, the input's own name or the temp file's
-// name means in place. Arguments after the second are ignored. None
-// without an input name. Names are compared as texts here; which files
-// they reach is for the run to find out.
-std::optional<RunPlan> ResolveRunPlan(const std::vector<std::string>& args);
+// name means in place. A third argument is taken, and ignored, only after
+// "/err"; any other further name is refused, since a shell's `vunda *.lst`
+// would otherwise write the first file's conversion over the second.
+// Names are compared as texts here; which files they reach is for the run
+// to find out.
+Resolution ResolveRunPlan(const std::vector<std::string>& args);
 
 // What `vunda --help` (or `-h`) and `vunda --version` print. Only as the
 // sole argument: with anything after it, the name is a file's as always,

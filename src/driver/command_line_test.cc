@@ -23,14 +23,13 @@ TEST(ResolveRunPlanTest, ResolvesOutputAndArrangement) {
       {{"a.lst", "/err", "b.lst"}, "vunda.tmp", "a.lst", B},
       {{"a.lst", "/ERR"}, "/ERR", std::nullopt, I},
       {{"a.lst", "b.lst"}, "b.lst", std::nullopt, I},
-      {{"a.lst", "b.lst", "c.lst"}, "b.lst", std::nullopt, I},
       {{"a.lst", "vunda.tmp"}, "vunda.tmp", "a.lst", I},
       // Another name of either file is found by the run, not by its text.
       {{"a.lst", "./a.lst"}, "./a.lst", std::nullopt, I},
       {{"a.lst", "./vunda.tmp"}, "./vunda.tmp", std::nullopt, I},
   };
   for (const PlanCase& c : cases) {
-    std::optional<RunPlan> plan = ResolveRunPlan(c.args);
+    std::optional<RunPlan> plan = ResolveRunPlan(c.args).plan;
     ASSERT_TRUE(plan.has_value());
     SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "(one argument)");
     EXPECT_EQ(plan->input_name, c.args[0]);
@@ -41,15 +40,27 @@ TEST(ResolveRunPlanTest, ResolvesOutputAndArrangement) {
   }
 }
 
-TEST(ResolveRunPlanTest, NeedsAnInputName) {
-  EXPECT_FALSE(ResolveRunPlan({}).has_value());
-  EXPECT_FALSE(ResolveRunPlan({""}).has_value());
-  EXPECT_FALSE(ResolveRunPlan({"", "b.lst"}).has_value());
+// No input, or names that a shell's glob may have made: refused with a
+// reason, so that no file is written over with another's conversion.
+TEST(ResolveRunPlanTest, RefusesWhatNamesNoSingleRun) {
+  const std::vector<std::string> refused[] = {
+      {},
+      {""},
+      {"", "b.lst"},
+      {"a.lst", "b.lst", "c.lst"},
+      {"a.lst", "b.lst", "c.lst", "d.lst"},
+      {"a.lst", "b.lst", "/err"},
+  };
+  for (const std::vector<std::string>& args : refused) {
+    const Resolution resolved = ResolveRunPlan(args);
+    EXPECT_FALSE(resolved.plan.has_value()) << args.size() << " arguments";
+    EXPECT_NE(resolved.refusal, "") << args.size() << " arguments";
+  }
 }
 
 TEST(ResolveRunPlanTest, KeepsLongNamesWhole) {
   const std::string long_name = std::string(300, 'n') + ".lst";
-  std::optional<RunPlan> plan = ResolveRunPlan({"in", long_name});
+  std::optional<RunPlan> plan = ResolveRunPlan({"in", long_name}).plan;
   ASSERT_TRUE(plan.has_value());
   EXPECT_EQ(plan->written_name, long_name);
 }

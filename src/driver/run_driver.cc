@@ -59,7 +59,23 @@ void ConvertLongLine(std::string_view head, LineReader* reader,
     writer->WriteLine(*lower);
 }
 
+// "cannot STEP 'NAME': REASON", the system's words for `error`.
+std::string Cannot(std::string_view step, const std::string& name, int error) {
+  return "cannot " + std::string(step) + " '" + name +
+         "': " + SystemErrorText(error);
+}
+
+std::string NotInPlace(const std::string& name, std::string_view why) {
+  return "cannot convert '" + name + "' in place: " + std::string(why);
+}
+
 }  // namespace
+
+void RunDriver::StandardErrorWaitReport::StillWaiting(const std::string& name) {
+  std::fprintf(error_, "vunda: waiting for another run to finish with '%s'\n",
+               name.c_str());
+  std::fflush(error_);
+}
 
 RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
                     OutputFile* output, std::size_t read_buffer,
@@ -93,8 +109,9 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
 int RunDriver::Run(const std::vector<std::string>& args) {
   if (std::optional<std::string> text = HelpOrVersionText(args))
     return ShowInformation(*text);
-  std::optional<RunPlan> plan = ResolveRunPlan(args);
-  const RunEnd end = plan ? Convert(*plan) : RunEnd::Notice();
+  const Resolution resolved = ResolveRunPlan(args);
+  const RunEnd end = resolved.plan ? Convert(*resolved.plan)
+                                   : RunEnd::Notice(resolved.refusal);
   return FinishRun(console_, streams_, end);
 }
 
@@ -110,30 +127,35 @@ RunEnd RunDriver::Convert(RunPlan plan) {
     DecideByIdentity(&plan, files_->LookUp(plan.written_name, Links::Follow),
                      files_->LookUp(plan.input_name, Links::Follow));
   FileFacts input_facts;
-  std::unique_ptr<InputFile> input =
+  Opened<InputFile> input =
       files_->OpenInput(plan.input_name, plan.InPlace(), &input_facts);
-  if (!input)
-    return RunEnd::Notice();
+  if (input.error == kNotRegularFile)
+    return RunEnd::Notice(NotInPlace(plan.input_name, "not a regular file"));
+  if (!input.file)
+    return RunEnd::Notice(Cannot("open input", plan.input_name, input.error));
   if (plan.InPlace())
-    return ConvertInPlace(plan, input.get(), input_facts);
-  return ConvertInto(std::move(plan), input.get(), input_facts);
+    return ConvertInPlace(plan, input.file.get(), input_facts);
+  return ConvertInto(std::move(plan), input.file.get(), input_facts);
 }
 
 RunEnd RunDriver::ConvertInto(RunPlan plan, InputFile* input,
                               const FileFacts& input_facts) {
-  std::unique_ptr<OpenedOutput> output = files_->OpenOutput(plan.written_name);
-  if (!output)
-    return RunEnd::Notice();
+  Opened<OpenedOutput> output =
+      files_->OpenOutput(plan.written_name, &wait_report_);
+  if (!output.file)
+    return RunEnd::Notice(
+        Cannot("create output", plan.written_name, output.error));
   // The file opened decides, since the name may lead elsewhere by now.
-  DecideByIdentity(&plan, output->Facts(), input_facts);
+  DecideByIdentity(&plan, output.file->Facts(), input_facts);
   if (plan.InPlace()) {
-    output.reset();
+    output.file.reset();
     return ConvertInPlace(plan, input, input_facts);
   }
-  std::unique_ptr<OutputFile> file = output->Empty();
-  if (!file)
-    return RunEnd::Notice();
-  return ConvertLines(plan.arrangement, input, file.get());
+  Opened<OutputFile> emptied = output.file->Empty();
+  if (!emptied.file)
+    return RunEnd::Notice(
+        Cannot("empty output", plan.written_name, emptied.error));
+  return ConvertLines(plan.arrangement, input, emptied.file.get());
 }
 
 // The converted text goes to the temp file, which then takes the replaced
@@ -141,29 +163,45 @@ RunEnd RunDriver::ConvertInto(RunPlan plan, InputFile* input,
 // and its lock are given up on return, before any notice waits for a key.
 RunEnd RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
                                  const FileFacts& input_facts) {
-  if (!CanReplace(input_facts))
-    return RunEnd::Notice();
-  std::unique_ptr<TempFile> temp =
-      files_->CreateTemp(std::string(kTempName), input_facts);
-  if (!temp)
-    return RunEnd::Notice();
-  const RunEnd end = ConvertLines(plan.arrangement, input, temp->Output());
+  if (!input_facts.regular)
+    return RunEnd::Notice(NotInPlace(plan.input_name, "not a regular file"));
+  if (IsTempFile(input_facts))
+    return RunEnd::Notice(
+        NotInPlace(plan.input_name, "it is the temporary file itself"));
+  Opened<TempFile> temp =
+      files_->CreateTemp(std::string(kTempName), input_facts, &wait_report_);
+  if (!temp.file)
+    return RunEnd::Notice(
+        "cannot create " + std::string(kTempName) +
+        " in the working directory: " + SystemErrorText(temp.error));
+  const RunEnd end = ConvertLines(plan.arrangement, input, temp.file->Output());
   if (end.kind != RunEnd::Kind::Complete)
     return end;
-  // Once the rename has happened the run is complete, whatever follows:
-  // running it again would undo the conversion.
-  const MoveOutcome moved = temp->MoveInto(*plan.replaced_name, input_facts);
+  return EndOfMove(*plan.replaced_name,
+                   temp.file->MoveInto(*plan.replaced_name, input_facts));
+}
+
+// Once the rename has happened the run is complete, whatever follows:
+// running it again would undo the conversion.
+RunEnd RunDriver::EndOfMove(const std::string& replaced,
+                            const MoveOutcome& moved) {
   switch (moved.kind) {
     case MoveOutcome::Kind::Durable:
       return RunEnd::Complete();
     case MoveOutcome::Kind::NotDurable:
-      return RunEnd::CompleteNotDurable(*plan.replaced_name,
-                                        SystemErrorText(moved.error));
+      return RunEnd::CompleteNotDurable(replaced, SystemErrorText(moved.error));
     case MoveOutcome::Kind::TargetChanged:
+      return RunEnd::Notice(
+          "cannot replace '" + replaced +
+          "': it changed during the run, and is left as it now is");
     case MoveOutcome::Kind::Failed:
       break;
   }
-  return RunEnd::Notice();
+  if (moved.other_file_system)
+    return RunEnd::Notice(
+        "cannot replace '" + replaced + "': " + std::string(kTempName) +
+        " is on another file system (" + SystemErrorText(moved.error) + ")");
+  return RunEnd::Notice(Cannot("replace", replaced, moved.error));
 }
 
 // An output that is the temp file by another path converts the input in
@@ -187,12 +225,6 @@ bool RunDriver::ReachesTempFile(const std::string& path,
                                 const std::optional<FileFacts>& facts) {
   return (facts && IsTempFile(*facts)) ||
          files_->ReachesWorkingDirectoryEntry(path, kTempName);
-}
-
-// Only a regular file can take the converted text in place, and not the
-// temp file itself, through which the text is written.
-bool RunDriver::CanReplace(const FileFacts& input) {
-  return input.regular && !IsTempFile(input);
 }
 
 // True when `file` is what the working directory's temp-file entry holds.

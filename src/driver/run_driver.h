@@ -36,7 +36,10 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
 class RunDriver {
  public:
   RunDriver(Console* console, FileSystem* files, StandardStreams streams)
-      : console_(console), files_(files), streams_(streams) {}
+      : console_(console),
+        files_(files),
+        streams_(streams),
+        wait_report_(streams.error) {}
 
   // Carries out the run for `args` (after the program name) and returns
   // the process's exit status.
@@ -53,12 +56,23 @@ class RunDriver {
                         const std::optional<FileFacts>& input);
   bool ReachesTempFile(const std::string& path,
                        const std::optional<FileFacts>& facts);
-  bool CanReplace(const FileFacts& input);
   bool IsTempFile(const FileFacts& file);
+  RunEnd EndOfMove(const std::string& replaced, const MoveOutcome& moved);
+
+  // Says on standard error that the run waits for another run's lock.
+  class StandardErrorWaitReport : public LockWaitReport {
+   public:
+    explicit StandardErrorWaitReport(std::FILE* error) : error_(error) {}
+    void StillWaiting(const std::string& name) override;
+
+   private:
+    std::FILE* error_;
+  };
 
   Console* console_;
   FileSystem* files_;
   StandardStreams streams_;
+  StandardErrorWaitReport wait_report_;
 };
 
 }  // namespace vunda

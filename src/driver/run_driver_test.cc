@@ -38,7 +38,7 @@ std::string OrdinaryListing() {
 struct RunRecord {
   int status;
   std::string report;   // standard output
-  std::string warning;  // standard error
+  std::string warning;  // standard error: a reason, a warning, a wait
 };
 
 std::string ReadBack(std::FILE* file) {
@@ -281,10 +281,9 @@ TEST(RunDriverTest, EndsByWhatTheMoveDid) {
   FakeConsole console;
   const RunRecord durable_unknown = RunWith(&files, &console, {"a.lst"});
   EXPECT_EQ(durable_unknown.status, 0);
-  EXPECT_EQ(durable_unknown.warning,
-            "vunda: warning: a.lst is converted, but the rename could not be "
-            "flushed to disk (" +
-                SystemErrorText(5) + ")\n");
+  EXPECT_NE(durable_unknown.warning.find("a.lst"), std::string::npos);
+  EXPECT_NE(durable_unknown.warning.find(SystemErrorText(5)),
+            std::string::npos);
   EXPECT_EQ(console.screen, "");
   EXPECT_EQ(files.moves, std::vector<std::string>{"vunda.tmp -> a.lst"});
 
@@ -293,10 +292,71 @@ TEST(RunDriverTest, EndsByWhatTheMoveDid) {
   const RunRecord changed = RunWith(&files, &console, {"a.lst"});
   EXPECT_EQ(changed.status, 1);
   EXPECT_EQ(console.screen, kNotice);
-  EXPECT_EQ(files.files["a.lst"].content,
-            OrdinaryListing() + "appended\r\n");
+  EXPECT_EQ(files.files["a.lst"].content, OrdinaryListing() + "appended\r\n");
   EXPECT_EQ(files.files.count("vunda.tmp"), 0u);
   EXPECT_EQ(files.moves.size(), 1u);
+}
+
+// Every notice comes after one line on standard error that names what
+// failed, the file and the system's words for why.
+TEST(RunDriverTest, EveryNoticeComesWithItsReason) {
+  enum Setup { kNone, kRefuseCreation, kRefuseMoves, kPipe, kChanged };
+  const struct {
+    std::vector<std::string> args;
+    Setup setup;
+    std::vector<std::string> named;  // what the line says, among others
+  } cases[] = {
+      {{}, kNone, {"no input"}},
+      {{"a.lst", "b.lst", "c.lst"}, kNone, {"too many names"}},
+      {{"missing.lst"}, kNone, {"'missing.lst'", SystemErrorText(ENOENT)}},
+      {{"a.lst", "b.lst"},
+       kRefuseCreation,
+       {"'b.lst'", SystemErrorText(EACCES)}},
+      {{"a.lst"}, kRefuseCreation, {"vunda.tmp", SystemErrorText(EACCES)}},
+      {{"a.lst"},
+       kRefuseMoves,
+       {"'a.lst'", "another file system", SystemErrorText(EXDEV)}},
+      {{"pipe"}, kPipe, {"'pipe'", "not a regular file"}},
+      {{"vunda.tmp"}, kNone, {"'vunda.tmp'", "temporary file"}},
+      {{"a.lst"}, kChanged, {"'a.lst'", "changed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named.front());
+    FakeFileSystem files;
+    files.Add("a.lst", OrdinaryListing());
+    files.Add("pipe", "");
+    files.files["pipe"].facts.regular = false;
+    files.Add("vunda.tmp", OrdinaryListing());
+    files.refuse_creation = c.setup == kRefuseCreation;
+    files.refuse_moves = c.setup == kRefuseMoves;
+    if (c.setup == kChanged)
+      files.before_move = [&] { files.files["a.lst"].content += "more"; };
+    FakeConsole console;
+    const RunRecord run = RunWith(&files, &console, c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(console.screen, kNotice);
+    ASSERT_EQ(run.warning.rfind("vunda: ", 0), 0u) << run.warning;
+    EXPECT_EQ(run.warning.find('\n'), run.warning.size() - 1);
+    for (const std::string& word : c.named)
+      EXPECT_NE(run.warning.find(word), std::string::npos) << run.warning;
+  }
+}
+
+// A run kept waiting for another's lock says so on standard error.
+TEST(RunDriverTest, SaysSoWhenItWaitsForAnotherRun) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"a.lst"},
+        std::vector<std::string>{"a.lst", "b.lst"}}) {
+    FakeFileSystem files;
+    files.Add("a.lst", OrdinaryListing());
+    files.held_by_another_run = true;
+    FakeConsole console;
+    const RunRecord run = RunWith(&files, &console, args);
+    EXPECT_EQ(run.status, 0);
+    const std::string waited_for = args.size() == 1 ? "vunda.tmp" : "b.lst";
+    EXPECT_NE(run.warning.find("'" + waited_for + "'"), std::string::npos)
+        << run.warning;
+  }
 }
 
 struct BreakCase {

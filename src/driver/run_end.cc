@@ -63,15 +63,19 @@ std::string IoStopReport(const IoFailure& stop) {
 RunEnd RunEnd::CompleteNotDurable(const std::string& replaced,
                                   const std::string& reason) {
   RunEnd end = Complete();
-  end.warning = "vunda: warning: " + replaced +
-                " is converted, but the rename could not be flushed to "
-                "disk (" +
-                reason + ")\n";
+  end.words = "vunda: warning: " + replaced +
+              " is converted, but the rename could not be flushed to "
+              "disk (" +
+              reason + ")\n";
   return end;
 }
 
 int FinishRun(Console* console, const StandardStreams& streams,
               const RunEnd& end) {
+  if (!end.words.empty()) {
+    std::fputs(end.words.c_str(), streams.error);
+    std::fflush(streams.error);
+  }
   switch (end.kind) {
     case RunEnd::Kind::Notice:
       return ShowNotice(console);
@@ -79,10 +83,6 @@ int FinishRun(Console* console, const StandardStreams& streams,
       return ReportStop(console, streams.output, end.stop);
     case RunEnd::Kind::Complete:
       break;
-  }
-  if (!end.warning.empty()) {
-    std::fputs(end.warning.c_str(), streams.error);
-    std::fflush(streams.error);
   }
   return FinishWithStatus(console, kCompleteStatus);
 }

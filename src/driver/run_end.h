@@ -24,14 +24,18 @@ inline constexpr int kBreakStatus = 255;
 
 // How a run ends: its work complete, with the failure notice (for every
 // failure that the run checks: no input name, a file that cannot be
-// opened, created or put in place), or with the I/O stop. A complete run
-// may carry a warning for standard error: what it did but could not
-// confirm.
+// opened, created or put in place), or with the I/O stop. A notice comes
+// with its reason, and a complete run may carry a warning: what it did
+// but could not confirm. Both are one line for standard error.
 struct RunEnd {
   enum class Kind { Complete, Notice, Stop };
 
   static RunEnd Complete() { return {Kind::Complete, {}, {}}; }
-  static RunEnd Notice() { return {Kind::Notice, {}, {}}; }
+  // With `reason`, in English: what failed and why ("cannot open input
+  // 'x.lst': No such file or directory").
+  static RunEnd Notice(std::string reason) {
+    return {Kind::Notice, {}, "vunda: " + reason + "\n"};
+  }
   static RunEnd Stop(const IoFailure& stop) { return {Kind::Stop, stop, {}}; }
   // In place, but the rename of `replaced` may not survive a power cut,
   // for `reason`.
@@ -39,8 +43,8 @@ struct RunEnd {
                                    const std::string& reason);
 
   Kind kind;
-  IoFailure stop;       // for Kind::Stop: the failed read, write or close
-  std::string warning;  // for Kind::Complete: a line, or empty
+  IoFailure stop;     // for Kind::Stop: the failed read, write or close
+  std::string words;  // the notice's reason or the warning: a line, or empty
 };
 
 // "Runtime error NNN at OOOO:LLLL." and CR LF: the code in three decimal
@@ -48,17 +52,18 @@ struct RunEnd {
 std::string IoStopReport(const IoFailure& stop);
 
 // Where a run's own text goes besides the console: the I/O stop's report
-// to standard output, a complete run's warning to standard error.
+// to standard output; a notice's reason, a complete run's warning and the
+// word that a run waits to standard error.
 struct StandardStreams {
   std::FILE* output;
   std::FILE* error;
 };
 
 // Shows what `end` calls for and returns the process's exit status: the
-// failure notice on `console` with its key wait, the I/O stop's report,
-// or a complete run's warning. A break noted by then is acted on instead,
-// right after the text that reaches the screen, during the key wait, or
-// at the end.
+// failure notice on `console`, after its reason, with its key wait; the
+// I/O stop's report; or a complete run's warning. A break noted by then is
+// acted on instead, right after the text that reaches the screen, during the
+// key wait, or at the end.
 int FinishRun(Console* console, const StandardStreams& streams,
               const RunEnd& end);
 

@@ -7,6 +7,7 @@
 // on demand, and lets a test act as another process would at chosen
 // moments.
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,24 +48,26 @@ class FakeFileSystem : public FileSystem {
     links[name] = LinkEntry{target, hard, NewFacts()};
   }
 
-  std::unique_ptr<InputFile> OpenInput(const std::string& path,
-                                       bool regular_only,
-                                       FileFacts* facts) override {
+  Opened<InputFile> OpenInput(const std::string& path, bool regular_only,
+                              FileFacts* facts) override {
     File* file = Find(path);
-    if (!file || (regular_only && !file->facts.regular))
-      return nullptr;
+    if (!file)
+      return {nullptr, ENOENT};
+    if (regular_only && !file->facts.regular)
+      return {nullptr, kNotRegularFile};
     *facts = FactsOf(*file);
     auto input = std::make_unique<FakeInputFile>(file->content, read_chunk);
     if (faults.fail_read)
       input->FailRead(faults.fail_read, faults.code);
     input->FailClose(faults.input_close_code);
-    return input;
+    return {std::move(input)};
   }
 
-  std::unique_ptr<OpenedOutput> OpenOutput(const std::string& path) override;
+  Opened<OpenedOutput> OpenOutput(const std::string& path,
+                                  LockWaitReport* wait) override;
 
-  std::unique_ptr<TempFile> CreateTemp(const std::string& name,
-                                       const FileFacts& input) override;
+  Opened<TempFile> CreateTemp(const std::string& name, const FileFacts& input,
+                              LockWaitReport* wait) override;
 
   std::optional<FileFacts> LookUp(const std::string& path,
                                   Links follow) override {
@@ -125,8 +128,10 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> moves;  // "from -> to", in order
   FaultPlan faults;
   std::size_t read_chunk = 4096;
-  bool refuse_creation = false;
-  bool refuse_moves = false;
+  bool refuse_creation = false;  // creating a file fails with EACCES
+  bool refuse_moves = false;     // moving the temp file fails with EXDEV
+  // Another run holds every file this run locks, for a while.
+  bool held_by_another_run = false;
   int move_flush_error = 0;  // flushing a move fails with this error
   bool temp_locked = false;  // while a run holds the temp file
   // Called as another process would act: before an output is opened, and
@@ -154,9 +159,9 @@ class FakeOpenedOutput : public OpenedOutput {
 
   const FileFacts& Facts() const override { return facts_; }
 
-  std::unique_ptr<OutputFile> Empty() override {
+  Opened<OutputFile> Empty() override {
     file_->content.clear();
-    return files_->OpenFaultyOutput(&file_->content);
+    return {files_->OpenFaultyOutput(&file_->content)};
   }
 
  private:
@@ -187,7 +192,7 @@ class FakeTempFile : public TempFile {
     if (files_->before_move)
       files_->before_move();
     if (files_->refuse_moves)
-      return {MoveOutcome::Kind::Failed};
+      return {MoveOutcome::Kind::Failed, EXDEV, true};
     const FakeFileSystem::File* now = files_->Find(target);
     if (!now || !FakeFileSystem::FactsOf(*now).UnchangedSince(original)) {
       files_->files.erase(name_);
@@ -210,26 +215,31 @@ class FakeTempFile : public TempFile {
   bool moved_ = false;
 };
 
-inline std::unique_ptr<OpenedOutput> FakeFileSystem::OpenOutput(
-    const std::string& path) {
+inline Opened<OpenedOutput> FakeFileSystem::OpenOutput(const std::string& path,
+                                                       LockWaitReport* wait) {
   if (before_open_output)
     before_open_output();
   if (refuse_creation)
-    return nullptr;
+    return {nullptr, EACCES};
   File* file = Find(path);
   if (!file) {
     Add(path, "");
     file = &files[path];
   }
-  return std::make_unique<FakeOpenedOutput>(this, file);
+  if (held_by_another_run)
+    wait->StillWaiting(path);
+  return {std::make_unique<FakeOpenedOutput>(this, file)};
 }
 
-inline std::unique_ptr<TempFile> FakeFileSystem::CreateTemp(
-    const std::string& name, const FileFacts&) {
+inline Opened<TempFile> FakeFileSystem::CreateTemp(const std::string& name,
+                                                   const FileFacts&,
+                                                   LockWaitReport* wait) {
   if (refuse_creation)
-    return nullptr;
+    return {nullptr, EACCES};
+  if (held_by_another_run)
+    wait->StillWaiting(name);
   Add(name, "");
-  return std::make_unique<FakeTempFile>(this, name);
+  return {std::make_unique<FakeTempFile>(this, name)};
 }
 
 }  // namespace vunda

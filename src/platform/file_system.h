@@ -41,6 +41,25 @@ struct FileFacts {
 // Whether a look-up goes on through a symbolic link to the file it names.
 enum class Links { Follow, DoNotFollow };
 
+// A file opened, or the reason it was not: the platform's error number,
+// or kNotRegularFile.
+template <typename File>
+struct Opened {
+  std::unique_ptr<File> file;
+  int error = 0;
+};
+
+// The error of an input that must be a regular file and is not.
+inline constexpr int kNotRegularFile = -1;
+
+// Told when a run has waited about a second for the lock that another run
+// holds on the file `name`, once a wait; the wait goes on.
+class LockWaitReport {
+ public:
+  virtual ~LockWaitReport() = default;
+  virtual void StillWaiting(const std::string& name) = 0;
+};
+
 // An output file opened for writing but not yet emptied, so that the run
 // can first make sure which file its name reached. A regular file is held
 // under this run's exclusive lock from its opening until it is closed, so
@@ -52,9 +71,8 @@ class OpenedOutput {
 
   virtual const FileFacts& Facts() const = 0;
 
-  // Empties the file and hands it over for writing, still locked. Null on
-  // failure.
-  virtual std::unique_ptr<OutputFile> Empty() = 0;
+  // Empties the file and hands it over for writing, still locked.
+  virtual Opened<OutputFile> Empty() = 0;
 };
 
 // How TempFile::MoveInto ended.
@@ -67,7 +85,9 @@ struct MoveOutcome {
     Failed,         // not moved: the temp file stays, private, or is removed
   };
   Kind kind;
-  int error = 0;  // the platform's error number, for NotDurable
+  int error = 0;  // the platform's error number, for NotDurable and Failed
+  // For Failed: the temp file lies on another file system than the target.
+  bool other_file_system = false;
 };
 
 // The file through which an in-place run writes before it takes its
@@ -96,34 +116,35 @@ class TempFile {
 
 // The file operations of a run. The real one works on the platform's file
 // system; tests put a fake in its place to see and break every operation.
-// Operations report failure as a null, false or Failed result, with the
-// platform's error number where the caller has a use for it.
+// Operations report failure in what they return, with the platform's error
+// number, whose words SystemErrorText gives.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens `path` for reading. With `regular_only`, anything but a regular
-  // file is refused at once, without waiting for a named pipe's writer.
-  // Null when it cannot be opened or is a directory.
-  virtual std::unique_ptr<InputFile> OpenInput(const std::string& path,
-                                               bool regular_only,
-                                               FileFacts* facts) = 0;
+  // Opens `path` for reading, and fills `facts`. With `regular_only`,
+  // anything but a regular file is refused at once (kNotRegularFile),
+  // without waiting for a named pipe's writer. A directory is refused.
+  virtual Opened<InputFile> OpenInput(const std::string& path,
+                                      bool regular_only, FileFacts* facts) = 0;
 
   // Opens `path` for writing, creating it when missing, but does not yet
   // empty it. A regular file is locked first, waiting while another run
-  // writes it, and opened again when its name has since come to lead to
-  // another file. Null on failure.
-  virtual std::unique_ptr<OpenedOutput> OpenOutput(const std::string& path) = 0;
+  // writes it (said to `wait` after a while), and opened again when its
+  // name has since come to lead to another file.
+  virtual Opened<OpenedOutput> OpenOutput(const std::string& path,
+                                          LockWaitReport* wait) = 0;
 
   // Sets up the temp file `name` in the working directory, waiting while
-  // another run holds it, and hands it over empty: always a file this run
-  // creates, private to this user, or where the file system keeps no
-  // modes no more open than `input`, whose text it is to take. Whatever
-  // stands under the name is removed first, once no run of this user's
-  // holds it. Null when it cannot be set up; nothing new is then left under
-  // the name.
-  virtual std::unique_ptr<TempFile> CreateTemp(const std::string& name,
-                                               const FileFacts& input) = 0;
+  // another run holds it (said to `wait` after a while), and hands it over
+  // empty: always a file this run creates, private to this user, or where
+  // the file system keeps no modes no more open than `input`, whose text
+  // it is to take. Whatever stands under the name is removed first, once
+  // no run of this user's holds it. When it cannot be set up, nothing new
+  // is left under the name.
+  virtual Opened<TempFile> CreateTemp(const std::string& name,
+                                      const FileFacts& input,
+                                      LockWaitReport* wait) = 0;
 
   // Facts of the file that `path` leads to; none when it leads nowhere.
   virtual std::optional<FileFacts> LookUp(const std::string& path,
@@ -142,12 +163,12 @@ std::string SystemErrorText(int error);
 
 class RealFileSystem : public FileSystem {
  public:
-  std::unique_ptr<InputFile> OpenInput(const std::string& path,
-                                       bool regular_only,
-                                       FileFacts* facts) override;
-  std::unique_ptr<OpenedOutput> OpenOutput(const std::string& path) override;
-  std::unique_ptr<TempFile> CreateTemp(const std::string& name,
-                                       const FileFacts& input) override;
+  Opened<InputFile> OpenInput(const std::string& path, bool regular_only,
+                              FileFacts* facts) override;
+  Opened<OpenedOutput> OpenOutput(const std::string& path,
+                                  LockWaitReport* wait) override;
+  Opened<TempFile> CreateTemp(const std::string& name, const FileFacts& input,
+                              LockWaitReport* wait) override;
   std::optional<FileFacts> LookUp(const std::string& path,
                                   Links links) override;
   bool ReachesWorkingDirectoryEntry(const std::string& path,

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/file_system.h"
 #include "platform/io_stop_code.h"
@@ -143,23 +145,44 @@ void RemoveIfStill(const std::string& name, int fd) {
     unlink(name.c_str());
 }
 
-// Waits for an exclusive lock on `fd`. True when it is held, and also when
+// The error number of the call that just failed, or 0 when it did not.
+int ErrorOf(bool failed) { return failed ? errno : 0; }
+
+// How long a run waits for another's lock before it says so, and how often
+// it tries for the lock until then.
+constexpr auto kQuietWait = std::chrono::seconds(1);
+constexpr auto kQuietRetry = std::chrono::milliseconds(10);
+
+// Waits for an exclusive lock on `fd`, the file `name`, telling `wait`
+// once it has waited about a second. 0 when the lock is held, and also when
 // the file system cannot lock at all (NFS without a lock daemon, say): the
-// run then goes on without the lock rather than not at all.
-bool LockUnlessUnsupported(int fd) {
+// run then goes on without the lock rather than not at all. Otherwise the
+// error.
+int LockUnlessUnsupported(int fd, const std::string& name,
+                          LockWaitReport* wait) {
+  const auto quiet_until = std::chrono::steady_clock::now() + kQuietWait;
+  int operation = LOCK_EX | LOCK_NB;
   for (;;) {
-    if (flock(fd, LOCK_EX) == 0)
-      return true;
+    if (flock(fd, operation) == 0)
+      return 0;
     switch (errno) {
+      case EWOULDBLOCK:
+        if (std::chrono::steady_clock::now() < quiet_until) {
+          std::this_thread::sleep_for(kQuietRetry);
+        } else {
+          wait->StillWaiting(name);
+          operation = LOCK_EX;
+        }
+        continue;
       case EINTR:
         continue;
       case ENOLCK:
       case EOPNOTSUPP:
       case ENOSYS:
       case EINVAL:
-        return true;
+        return 0;
       default:
-        return false;
+        return errno;
     }
   }
 }
@@ -194,27 +217,33 @@ std::optional<std::string> AccessAclOf(int fd) {
 }
 
 // Gives the file open as `fd` exactly the access ACL `acl`; with none, the
-// file keeps none, so that its mode alone decides.
-bool SetAccessAcl(int fd, const std::string& acl) {
+// file keeps none, so that its mode alone decides. 0 or the error.
+int SetAccessAcl(int fd, const std::string& acl) {
   if (!acl.empty())
-    return fsetxattr(fd, kAccessAclAttribute, acl.data(), acl.size(), 0) == 0;
-  return fremovexattr(fd, kAccessAclAttribute) == 0 || NoAclHere(errno);
+    return ErrorOf(
+        fsetxattr(fd, kAccessAclAttribute, acl.data(), acl.size(), 0) != 0);
+  return ErrorOf(fremovexattr(fd, kAccessAclAttribute) != 0 &&
+                 !NoAclHere(errno));
 }
 
 // Sets the permission bits of `fd` to `mode`. A file system that keeps no
 // modes of its own (FAT through FUSE, say) may refuse; that is accepted
-// when the file's actual mode grants nothing that `limit` does not.
-bool SetModeWithin(int fd, mode_t mode, mode_t limit) {
+// when the file's actual mode grants nothing that `limit` does not. 0 or
+// the error.
+int SetModeWithin(int fd, mode_t mode, mode_t limit) {
   if (fchmod(fd, mode) == 0)
-    return true;
+    return 0;
+  const int error = errno;
   const std::optional<FileFacts> actual = FactsOf(fd);
-  return actual && (actual->mode & ~limit) == 0;
+  return actual && (actual->mode & ~limit) == 0 ? 0 : error;
 }
 
 // Makes the file open as `fd` this user's alone: no access ACL entries and
-// mode 0600, or where modes cannot be set, no more open than `limit`.
-bool MakePrivate(int fd, mode_t limit) {
-  return SetAccessAcl(fd, "") && SetModeWithin(fd, 0600, limit);
+// mode 0600, or where modes cannot be set, no more open than `limit`. 0 or
+// the error.
+int MakePrivate(int fd, mode_t limit) {
+  const int error = SetAccessAcl(fd, "");
+  return error ? error : SetModeWithin(fd, 0600, limit);
 }
 
 // Hands the file to the original owner and group where this process may;
@@ -227,12 +256,15 @@ void CarryOverOwnership(int fd, const FileFacts& original) {
 }
 
 // Owner first: changing it may clear set-id bits that the mode restores.
-// The access list last, since a mode change would rewrite its mask.
-bool CarryOverAttributes(int fd, const FileFacts& original) {
+// The access list last, since a mode change would rewrite its mask. An
+// access list that could not be read is not carried, and nothing moves.
+// 0 or the error.
+int CarryOverAttributes(int fd, const FileFacts& original) {
   CarryOverOwnership(fd, original);
-  return original.access_list &&
-         SetModeWithin(fd, original.mode, original.mode) &&
-         SetAccessAcl(fd, *original.access_list);
+  if (!original.access_list)
+    return ENODATA;
+  const int error = SetModeWithin(fd, original.mode, original.mode);
+  return error ? error : SetAccessAcl(fd, *original.access_list);
 }
 
 // The directory part of `path` ("." when it has none) and its final name.
@@ -284,16 +316,18 @@ class PosixTempFile : public TempFile {
   // runs that hold this file's lock ever change its name.
   MoveOutcome MoveInto(const std::string& target,
                        const FileFacts& original) override {
-    if (!CarryOverAttributes(fd_, original))
-      return StayPrivate();
+    if (const int error = CarryOverAttributes(fd_, original))
+      return StayPrivate(error);
     struct stat now;
     if (stat(target.c_str(), &now) != 0 ||
         !FactsFromStat(now).UnchangedSince(original)) {
       RemoveIfStill(name_, fd_);
       return {MoveOutcome::Kind::TargetChanged};
     }
-    if (!NameLeadsTo(name_, fd_) || rename(name_.c_str(), target.c_str()) != 0)
-      return StayPrivate();
+    if (!NameLeadsTo(name_, fd_))
+      return StayPrivate(ENOENT);
+    if (rename(name_.c_str(), target.c_str()) != 0)
+      return StayPrivate(errno);
     moved_ = true;
     if (const int error = SyncRenameInto(target, fd_))
       return {MoveOutcome::Kind::NotDurable, error};
@@ -301,12 +335,12 @@ class PosixTempFile : public TempFile {
   }
 
  private:
-  // A file that is not moved is never left readable by others: made
-  // private again, or removed.
-  MoveOutcome StayPrivate() {
-    if (!MakePrivate(fd_, 0600))
+  // A file that is not moved, for `error`, is never left readable by
+  // others: made private again, or removed.
+  MoveOutcome StayPrivate(int error) {
+    if (MakePrivate(fd_, 0600) != 0)
       RemoveIfStill(name_, fd_);
-    return {MoveOutcome::Kind::Failed};
+    return {MoveOutcome::Kind::Failed, error, error == EXDEV};
   }
 
   int fd_;
@@ -330,30 +364,30 @@ int OpenToLock(const std::string& name) {
 // so its lock is waited for; once this run holds it, no run is using the
 // file, and it is removed. Anything else (a link, another user's or an
 // unopenable file) is no temp file of this user's runs, and is removed at
-// once. False when it cannot be removed (a sticky or read-only directory)
-// or its lock fails.
-bool RemoveLeftover(const std::string& name) {
+// once. 0, or the error when it cannot be removed (a sticky or read-only
+// directory) or its lock fails.
+int RemoveLeftover(const std::string& name, LockWaitReport* wait) {
   struct stat found;
   if (lstat(name.c_str(), &found) != 0)
-    return errno == ENOENT;
+    return ErrorOf(errno != ENOENT);
   // Held until the file is removed, so that no run takes it for its own
   // fresh file meanwhile.
   UniqueFd held(S_ISREG(found.st_mode) && found.st_uid == geteuid()
                     ? OpenToLock(name)
                     : -1);
   if (held.get() >= 0) {
-    if (!LockUnlessUnsupported(held.get()))
-      return false;
+    if (const int error = LockUnlessUnsupported(held.get(), name, wait))
+      return error;
     if (!NameLeadsTo(name, held.get()))
-      return true;  // moved into place or removed meanwhile
+      return 0;  // moved into place or removed meanwhile
   } else {
     // Nothing to hold: at least make sure it is still what was found.
     struct stat now;
     if (lstat(name.c_str(), &now) != 0 ||
         !FactsFromStat(now).SameFileAs(FactsFromStat(found)))
-      return true;
+      return 0;
   }
-  return unlink(name.c_str()) == 0 || errno == ENOENT;
+  return ErrorOf(unlink(name.c_str()) != 0 && errno != ENOENT);
 }
 
 // True when the temp file this run just created and locked is still its
@@ -373,24 +407,28 @@ constexpr int kMaxAttempts = 100;
 
 std::string SystemErrorText(int error) { return std::strerror(error); }
 
-std::unique_ptr<InputFile> RealFileSystem::OpenInput(const std::string& path,
-                                                     bool regular_only,
-                                                     FileFacts* facts) {
+Opened<InputFile> RealFileSystem::OpenInput(const std::string& path,
+                                            bool regular_only,
+                                            FileFacts* facts) {
   // Without O_NONBLOCK, opening a named pipe waits for its writer.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY |
                                         (regular_only ? O_NONBLOCK : 0));
   if (fd < 0)
-    return nullptr;
+    return {nullptr, errno};
   auto file = std::make_unique<PosixInputFile>(fd);
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
-    return nullptr;
-  if (regular_only && (!S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0))
-    return nullptr;
+  if (fstat(fd, &st) != 0)
+    return {nullptr, errno};
+  if (S_ISDIR(st.st_mode))
+    return {nullptr, EISDIR};
+  if (regular_only && !S_ISREG(st.st_mode))
+    return {nullptr, kNotRegularFile};
+  if (regular_only && fcntl(fd, F_SETFL, 0) != 0)
+    return {nullptr, errno};
   *facts = FactsFromStat(st);
   if (facts->regular)
     facts->access_list = AccessAclOf(fd);
-  return file;
+  return {std::move(file)};
 }
 
 class PosixOpenedOutput : public OpenedOutput {
@@ -401,12 +439,12 @@ class PosixOpenedOutput : public OpenedOutput {
   const FileFacts& Facts() const override { return facts_; }
 
   // Pipes, terminals and devices have nothing to empty.
-  std::unique_ptr<OutputFile> Empty() override {
+  Opened<OutputFile> Empty() override {
     if (facts_.regular && ftruncate(fd_, 0) != 0)
-      return nullptr;
+      return {nullptr, errno};
     auto file = std::make_unique<PosixOutputFile>(fd_, false);
     fd_ = -1;
-    return file;
+    return {std::move(file)};
   }
 
  private:
@@ -414,26 +452,26 @@ class PosixOpenedOutput : public OpenedOutput {
   FileFacts facts_;
 };
 
-std::unique_ptr<OpenedOutput> RealFileSystem::OpenOutput(
-    const std::string& path) {
+Opened<OpenedOutput> RealFileSystem::OpenOutput(const std::string& path,
+                                                LockWaitReport* wait) {
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     UniqueFd fd(
         open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
     if (fd.get() < 0)
-      return nullptr;
+      return {nullptr, errno};
     std::optional<FileFacts> facts = FactsOf(fd.get());
     if (!facts)
-      return nullptr;
+      return {nullptr, errno};
     if (facts->regular) {
       // Another run may be writing the file, or moving it into place.
-      if (!LockUnlessUnsupported(fd.get()))
-        return nullptr;
+      if (const int error = LockUnlessUnsupported(fd.get(), path, wait))
+        return {nullptr, error};
       if (!PathLeadsTo(path, fd.get()))
         continue;
     }
-    return std::make_unique<PosixOpenedOutput>(fd.Release(), *facts);
+    return {std::make_unique<PosixOpenedOutput>(fd.Release(), *facts)};
   }
-  return nullptr;
+  return {nullptr, ELOOP};
 }
 
 // Runs of this user's in one directory keep apart by these rules alone:
@@ -442,33 +480,36 @@ std::unique_ptr<OpenedOutput> RealFileSystem::OpenOutput(
 // name is removed only by a run that holds its lock (or, for what no run
 // of this user's can hold, by anyone). So no lock on the directory is
 // needed, which any user who can read it could hold to stall every run.
-std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name,
-                                                     const FileFacts& input) {
+Opened<TempFile> RealFileSystem::CreateTemp(const std::string& name,
+                                            const FileFacts& input,
+                                            LockWaitReport* wait) {
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     UniqueFd fd(open(
         name.c_str(),
         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
     if (fd.get() < 0) {
-      if (errno != EEXIST || !RemoveLeftover(name))
-        return nullptr;
+      const int error = errno == EEXIST ? RemoveLeftover(name, wait) : errno;
+      if (error)
+        return {nullptr, error};
       continue;
     }
-    if (!LockUnlessUnsupported(fd.get())) {
+    if (const int error = LockUnlessUnsupported(fd.get(), name, wait)) {
       RemoveIfStill(name, fd.get());
-      return nullptr;
+      return {nullptr, error};
     }
     if (!StillFresh(name, fd.get()))
       continue;
     const int writer_fd = fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
-    if (writer_fd < 0 || !MakePrivate(fd.get(), input.mode)) {
+    const int error = writer_fd < 0 ? errno : MakePrivate(fd.get(), input.mode);
+    if (error) {
       if (writer_fd >= 0)
         close(writer_fd);
       RemoveIfStill(name, fd.get());
-      return nullptr;
+      return {nullptr, error};
     }
-    return std::make_unique<PosixTempFile>(fd.Release(), writer_fd, name);
+    return {std::make_unique<PosixTempFile>(fd.Release(), writer_fd, name)};
   }
-  return nullptr;
+  return {nullptr, ELOOP};
 }
 
 std::optional<FileFacts> RealFileSystem::LookUp(const std::string& path,

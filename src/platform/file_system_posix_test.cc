@@ -42,9 +42,21 @@ class RealFileSystemTest : public testing::Test {
 
   FileFacts InputFacts(const std::string& path) {
     FileFacts facts;
-    EXPECT_NE(files_.OpenInput(path, true, &facts), nullptr);
+    EXPECT_NE(files_.OpenInput(path, true, &facts).file, nullptr);
     return facts;
   }
+
+  std::unique_ptr<TempFile> CreateTemp(const FileFacts& input) {
+    return files_.CreateTemp("vunda.tmp", input, &waits_).file;
+  }
+
+  // The names that a run said it waits for.
+  struct Waits : LockWaitReport {
+    void StillWaiting(const std::string& name) override {
+      names.push_back(name);
+    }
+    std::vector<std::string> names;
+  };
 
   void Write(TempFile* temp, const std::string& text) {
     OutputFile* output = temp->Output();
@@ -55,6 +67,7 @@ class RealFileSystemTest : public testing::Test {
   vunda_test::ScratchDir dir_;
   std::string previous_;
   RealFileSystem files_;
+  Waits waits_;
 };
 
 struct stat StatOf(const std::string& path) {
@@ -92,8 +105,7 @@ TEST_F(RealFileSystemTest, TempFileIsNewAndPrivate) {
   const int reader = open("vunda.tmp", O_RDONLY | O_CLOEXEC);
   const ino_t older = StatOf("vunda.tmp").st_ino;
 
-  std::unique_ptr<TempFile> temp =
-      files_.CreateTemp("vunda.tmp", InputFacts("a.lst"));
+  std::unique_ptr<TempFile> temp = CreateTemp(InputFacts("a.lst"));
   ASSERT_NE(temp, nullptr);
   Write(temp.get(), "new text\r\n");
   const struct stat now = StatOf("vunda.tmp");
@@ -135,7 +147,7 @@ TEST_F(RealFileSystemTest, ConvertedFileTakesTheInputsAccessAcl) {
     }
     const std::string before = AclOf("a.lst");
     const FileFacts input = InputFacts("a.lst");
-    std::unique_ptr<TempFile> temp = files_.CreateTemp("vunda.tmp", input);
+    std::unique_ptr<TempFile> temp = CreateTemp(input);
     ASSERT_NE(temp, nullptr);
     Write(temp.get(), "new text\r\n");
     EXPECT_EQ(temp->MoveInto("a.lst", input).kind, MoveOutcome::Kind::Durable);
@@ -150,7 +162,7 @@ TEST_F(RealFileSystemTest, ConvertedFileTakesTheInputsAccessAcl) {
 TEST_F(RealFileSystemTest, ChangedTargetIsNotReplaced) {
   WriteFile("a.lst", "old text\r\n");
   const FileFacts input = InputFacts("a.lst");
-  std::unique_ptr<TempFile> temp = files_.CreateTemp("vunda.tmp", input);
+  std::unique_ptr<TempFile> temp = CreateTemp(input);
   ASSERT_NE(temp, nullptr);
   Write(temp.get(), "new text\r\n");
   WriteFile("a.lst", "old text\r\nand more\r\n");
@@ -166,8 +178,7 @@ TEST_F(RealFileSystemTest, TempFileLockEndsWithTheTempFile) {
   WriteFile("a.lst", "text\r\n");
   for (const std::string text : {"", "converted\r\n"}) {
     SCOPED_TRACE(text.empty() ? "empty" : "with text");
-    std::unique_ptr<TempFile> temp =
-        files_.CreateTemp("vunda.tmp", InputFacts("a.lst"));
+    std::unique_ptr<TempFile> temp = CreateTemp(InputFacts("a.lst"));
     ASSERT_NE(temp, nullptr);
     Write(temp.get(), text);
     EXPECT_FALSE(Unlocked("vunda.tmp"));
@@ -182,26 +193,30 @@ TEST_F(RealFileSystemTest, TempFileLockEndsWithTheTempFile) {
 
 // A named output is locked from its opening until it is closed.
 TEST_F(RealFileSystemTest, OutputIsLockedUntilClosed) {
-  std::unique_ptr<OpenedOutput> opened = files_.OpenOutput("out.lst");
+  std::unique_ptr<OpenedOutput> opened =
+      files_.OpenOutput("out.lst", &waits_).file;
   ASSERT_NE(opened, nullptr);
   EXPECT_FALSE(Unlocked("out.lst"));
-  std::unique_ptr<OutputFile> output = opened->Empty();
+  std::unique_ptr<OutputFile> output = opened->Empty().file;
   ASSERT_NE(output, nullptr);
   opened.reset();
   EXPECT_FALSE(Unlocked("out.lst"));
   EXPECT_EQ(output->Close(), 0);
   EXPECT_TRUE(Unlocked("out.lst"));
+  EXPECT_TRUE(waits_.names.empty()) << "nobody else held it";
 }
 
-// Another run holds the output and moves it away before it lets go: the
-// waiting run then writes the file that the name leads to, not that one.
+// Another run holds the output, longer than a second, and moves it away
+// before it lets go: the waiting run says once that it waits, then writes
+// the file that the name leads to, not that one.
 TEST_F(RealFileSystemTest, OutputWhoseNameMovedOnIsOpenedAgain) {
   WriteFile("out.lst", "another run's text\r\n");
   const int holder = open("out.lst", O_RDWR | O_CLOEXEC);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   std::unique_ptr<OpenedOutput> opened;
-  std::thread waiting([&] { opened = files_.OpenOutput("out.lst"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::thread waiting(
+      [&] { opened = files_.OpenOutput("out.lst", &waits_).file; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_EQ(rename("out.lst", "moved.lst"), 0);
   close(holder);
   waiting.join();
@@ -209,6 +224,7 @@ TEST_F(RealFileSystemTest, OutputWhoseNameMovedOnIsOpenedAgain) {
   EXPECT_EQ(opened->Facts().inode, StatOf("out.lst").st_ino);
   EXPECT_NE(opened->Facts().inode, StatOf("moved.lst").st_ino);
   EXPECT_EQ(ReadFile("moved.lst"), "another run's text\r\n");
+  EXPECT_EQ(waits_.names, std::vector<std::string>{"out.lst"});
 }
 
 // Which paths could create the working directory's entry vunda.tmp: its

@@ -148,12 +148,12 @@ class WindowsOpenedOutput : public OpenedOutput {
 
   const FileFacts& Facts() const override { return facts_; }
 
-  std::unique_ptr<OutputFile> Empty() override {
+  Opened<OutputFile> Empty() override {
     if (facts_.regular && !vunda::Empty(handle_))
-      return nullptr;
+      return {nullptr, int(GetLastError())};
     auto file = std::make_unique<WindowsOutputFile>(handle_, false);
     handle_ = INVALID_HANDLE_VALUE;
-    return file;
+    return {std::move(file)};
   }
 
  private:
@@ -349,6 +349,8 @@ bool SetAttributes(HANDLE handle, DWORD attributes) {
 constexpr int kMaxAttempts = 100;
 // How long a run waits before it tries again for a temp file in use.
 constexpr DWORD kSharingRetryMilliseconds = 50;
+// How long it waits before it says so.
+constexpr DWORD kQuietWaitMilliseconds = 1000;
 
 class WindowsTempFile : public TempFile {
  public:
@@ -378,10 +380,11 @@ class WindowsTempFile : public TempFile {
     const std::wstring wide_target = WideName(target);
     // The access list first: a file system may keep read-only in the same
     // bits as access, so setting the list could clear the attribute.
-    if (!NameLeadsTo(name_, handle_) ||
-        !CarryAccessList(wide_target, handle_) ||
+    if (!NameLeadsTo(name_, handle_))
+      return StayPrivate(ERROR_FILE_NOT_FOUND);
+    if (!CarryAccessList(wide_target, handle_) ||
         !SetAttributes(handle_, CarriedWindowsAttributes(original.mode)))
-      return StayPrivate();
+      return StayPrivate(GetLastError());
     if (!TargetUnchanged(wide_target, original)) {
       RemoveOpenFile(handle_);
       return {MoveOutcome::Kind::TargetChanged};
@@ -398,19 +401,21 @@ class WindowsTempFile : public TempFile {
         return {MoveOutcome::Kind::NotDurable, int(GetLastError())};
       return {MoveOutcome::Kind::Durable};
     }
+    const DWORD error = GetLastError();
     if (unlocked)
       SetFileAttributesW(wide_target.c_str(), target_attributes);
-    return StayPrivate();
+    return StayPrivate(error);
   }
 
  private:
-  // A file that is not moved is made private again, or removed when it
-  // cannot be.
-  MoveOutcome StayPrivate() {
+  // A file that is not moved, for `error`, is made private again, or
+  // removed when it cannot be.
+  MoveOutcome StayPrivate(DWORD error) {
     if (!SetAttributes(handle_, FILE_ATTRIBUTE_NORMAL) ||
         !security_->Apply(handle_))
       RemoveOpenFile(handle_);
-    return {MoveOutcome::Kind::Failed};
+    return {MoveOutcome::Kind::Failed, int(error),
+            error == ERROR_NOT_SAME_DEVICE};
   }
 
   HANDLE handle_;
@@ -448,43 +453,47 @@ std::string SystemErrorText(int error) {
   return words;
 }
 
-std::unique_ptr<InputFile> RealFileSystem::OpenInput(const std::string& path,
-                                                     bool regular_only,
-                                                     FileFacts* facts) {
+Opened<InputFile> RealFileSystem::OpenInput(const std::string& path,
+                                            bool regular_only,
+                                            FileFacts* facts) {
   HANDLE handle =
       CreateFileW(WideName(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
-    return nullptr;
+    return {nullptr, int(GetLastError())};
   auto file = std::make_unique<WindowsInputFile>(handle);
   *facts = FactsOf(handle);
   if (regular_only && !facts->regular)
-    return nullptr;
-  return file;
+    return {nullptr, kNotRegularFile};
+  return {std::move(file)};
 }
 
-std::unique_ptr<OpenedOutput> RealFileSystem::OpenOutput(
-    const std::string& path) {
+// Shared for reading only, so that a second writer is refused rather than
+// mixed in; Windows has no lock to wait for here.
+Opened<OpenedOutput> RealFileSystem::OpenOutput(const std::string& path,
+                                                LockWaitReport*) {
   HANDLE handle =
       CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
-    return nullptr;
-  return std::make_unique<WindowsOpenedOutput>(handle);
+    return {nullptr, int(GetLastError())};
+  return {std::make_unique<WindowsOpenedOutput>(handle)};
 }
 
 // The temp file is shared with nobody while a run has it open, which is
 // also what keeps runs in one directory apart: a second run waits for the
-// sharing to end as it would wait for a lock. It is always a file this run
-// creates, private from its first moment: one that is there already may
-// have been open to others, or be a link or another user's file, so it is
-// removed first.
-std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name,
-                                                     const FileFacts&) {
+// sharing to end as it would wait for a lock, and says so after about a
+// second. It is always a file this run creates, private from its first
+// moment: one that is there already may have been open to others, or be a
+// link or another user's file, so it is removed first.
+Opened<TempFile> RealFileSystem::CreateTemp(const std::string& name,
+                                            const FileFacts&,
+                                            LockWaitReport* wait) {
   const std::wstring wide = WideName(name);
   std::unique_ptr<PrivateSecurity> security = PrivateSecurity::ForThisUser();
   if (!security)
-    return nullptr;
+    return {nullptr, int(GetLastError())};
+  DWORD waited = 0;
   for (int attempt = 0; attempt < kMaxAttempts;) {
     HANDLE handle = CreateFileW(
         wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0,
@@ -492,8 +501,11 @@ std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() != ERROR_SHARING_VIOLATION)
-        return nullptr;
+        return {nullptr, int(GetLastError())};
       Sleep(kSharingRetryMilliseconds);
+      waited += kSharingRetryMilliseconds;
+      if (waited == kQuietWaitMilliseconds)
+        wait->StillWaiting(name);
       continue;
     }
     ++attempt;
@@ -507,14 +519,15 @@ std::unique_ptr<TempFile> RealFileSystem::CreateTemp(const std::string& name,
     HANDLE writer;
     if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(),
                          &writer, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      const DWORD error = GetLastError();
       RemoveOpenFile(handle);
       CloseHandle(handle);
-      return nullptr;
+      return {nullptr, int(error)};
     }
-    return std::make_unique<WindowsTempFile>(handle, writer, wide,
-                                             std::move(security));
+    return {std::make_unique<WindowsTempFile>(handle, writer, wide,
+                                              std::move(security))};
   }
-  return nullptr;
+  return {nullptr, ERROR_CANT_RESOLVE_FILENAME};
 }
 
 std::optional<FileFacts> RealFileSystem::LookUp(const std::string& path,
