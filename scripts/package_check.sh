@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with dpkg, runs the installed
-# vunda from PATH on the sample listing, reads its manual page with man,
-# and removes the package again. Also checks `cmake --install` and that
+# Builds the Debian package, checks it with lintian (any tag fails),
+# installs it with dpkg, runs the installed vunda from PATH on the sample
+# listing, reads its manual page with man, checks its copyright file,
+# changelog and bash completion, and removes the package again. Also checks `cmake --install` and that
 # the manual page renders without warnings. Needs root for dpkg.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +28,13 @@ echo "cmake --install: bin/vunda and share/man/man1/vunda.1.gz"
 version=$("$build/vunda" --version | cut -d' ' -f2)
 package=$build/vunda_${version}_amd64.deb
 test -f "$package"
+# Every tag lintian knows counts here, informational ones included.
+findings=$(lintian -I -E --pedantic --tag-display-limit 0 "$package" 2>&1 |
+  grep -v '^running with root privileges' || true)
+if [ -n "$findings" ]; then
+  echo "lintian on $(basename "$package"):"; echo "$findings"; exit 1
+fi
+echo "lintian: no tags"
 dpkg -i "$package" >/dev/null
 trap 'dpkg -r vunda >/dev/null; rm -rf "$work"' EXIT
 cp "$root/examples/survey.lst" "$work/installed.lst"
@@ -36,6 +44,12 @@ cmp "$work/installed.lst" "$work/built.lst"
 echo "installed $(command -v vunda): $(vunda --version), converts the sample"
 MANWIDTH=80 MANPAGER=cat man vunda 2>&1 | grep -q "vunda reshapes a fixed-column"
 echo "man vunda: shows the installed page"
+doc=/usr/share/doc/vunda
+grep -q "^License: Expat" "$doc/copyright"
+zcat "$doc/changelog.gz" | grep -q "^vunda ($version)"
+bash "$root/tests/completion_test.sh" /usr/share/bash-completion/completions/vunda \
+  >/dev/null
+echo "installed: $doc/copyright, $doc/changelog.gz and the bash completion"
 dpkg -r vunda >/dev/null
 trap 'rm -rf "$work"' EXIT
 if command -v vunda >/dev/null; then

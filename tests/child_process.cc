@@ -84,8 +84,10 @@ void BecomeNobody() {
   }
   dup2(out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
-  const int null_fd = open("/dev/null", O_RDONLY);
-  dup2(null_fd, STDIN_FILENO);
+  const int in_fd = open(
+      launch.stdin_path.empty() ? "/dev/null" : launch.stdin_path.c_str(),
+      O_RDONLY);
+  dup2(in_fd, STDIN_FILENO);
   for (int fd : launch.closed_descriptors)
     close(fd);
   for (int signal_number : launch.ignored_signals)

@@ -32,6 +32,7 @@ struct Launch {
   std::vector<std::string> environment;  // NAME=VALUE, added to the test's
   std::vector<int> closed_descriptors;   // closed before vunda starts
   std::vector<int> ignored_signals;      // set to SIG_IGN before it starts
+  std::string stdin_path;   // standard input from this file, not /dev/null
   std::string stdout_path;  // standard output to this file, not captured
   bool stdout_to_closed_pipe = false;  // a pipe whose reader has gone
   bool as_nobody = false;  // run as the user nobody when the test is root

@@ -19,6 +19,17 @@ namespace {
 
 using RunTest = RunInScratchDir;
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
 struct InPlaceCase : NamedCase {
   std::vector<std::string> args;
   std::string expected;
@@ -109,12 +120,25 @@ TEST_F(RunTest, UpperCaseSwitchIsAnOutputName) {
   }
 }
 
+// The help fits a terminal (24 lines of 80 columns) and says what a user
+// at the prompt needs: the three forms, that further names are refused,
+// the notice, every exit status and where the manual is.
 TEST_F(RunTest, AnswersHelpAndVersionAsTheSoleArgument) {
   for (const char* flag : {"--help", "-h"}) {
     const Outcome help = Run({flag});
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_EQ(help.out.rfind("Usage: vunda INPUT [OUTPUT | /err]\n", 0), 0u);
     EXPECT_EQ(help.err, "");
+    const std::vector<std::string> lines = Lines(help.out);
+    EXPECT_LE(lines.size(), 24u);
+    for (const std::string& line : lines)
+      EXPECT_LE(line.size(), 80u) << line;
+    for (const char* said :
+         {"vunda INPUT ", "vunda INPUT /err", "vunda INPUT OUTPUT",
+          "further names are refused", "for f in *.lst; do vunda \"$f\"; done",
+          "notice", "0 done", "1 the notice", "101", "150-162", "203", "255",
+          "man vunda"})
+      EXPECT_NE(help.out.find(said), std::string::npos) << said;
   }
   const Outcome version = Run({"--version"});
   EXPECT_EQ(version.exit_status, 0);
@@ -160,6 +184,27 @@ TEST_F(RunTest, OutputFeedsALaterRunBack) {
   ExpectCompleteRun(Run({"a.lst", "b.lst"}));
   // The split pair joins again; the joined pair splits again.
   EXPECT_EQ(ReadFile(At("b.lst")), kListing);
+}
+
+// Lines that end in LF alone are one line to vunda: the file comes back
+// with one CR LF at its end, which is why such files want unix2dos first.
+TEST_F(RunTest, LfOnlyFileIsOneLine) {
+  WriteFile(At("unix.lst"), "one\ntwo\nthree\n");
+  ExpectCompleteRun(Run({"unix.lst"}));
+  EXPECT_EQ(ReadFile(At("unix.lst")), "one\ntwo\nthree\n\r\n");
+}
+
+// As a filter: standard input in, standard output out.
+TEST_F(RunTest, ConvertsStandardInputToStandardOutput) {
+  WriteFile(At("a.lst"), kListing);
+  Launch launch({"/dev/stdin", "/dev/stdout"}, dir_.path());
+  launch.stdin_path = At("a.lst");
+  launch.stdout_path = At("out.lst");
+  const Outcome outcome = RunVunda(launch);
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ReadFile(At("out.lst")), kInterleaved);
+  EXPECT_EQ(ReadFile(At("a.lst")), kListing);
 }
 
 struct FailureCase : NamedCase {

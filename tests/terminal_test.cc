@@ -156,6 +156,16 @@ TEST_F(TerminalTest, KeyWaitSurvivesAStopAndContinue) {
   EXPECT_EQ(session->screen(), kFailingRunScreen) << "the key is not echoed";
 }
 
+// A script at a terminal that must not stop at the notice runs vunda
+// through setsid -w: without the terminal, the notice goes to standard
+// error and nothing waits.
+TEST_F(TerminalTest, SetsidRunsWithoutTheKeyWait) {
+  PtySession session({"/usr/bin/setsid", "-w", VundaBinary(), "missing.lst"},
+                     dir_.path());
+  EXPECT_EQ(session.Wait(), 1);
+  EXPECT_EQ(session.screen(), kFailingRunScreen);
+}
+
 // A signal that the run does not handle and whose default action ends
 // the process, arriving during the key wait: the terminal gets its
 // settings back, and the process still ends by that signal, as its caller

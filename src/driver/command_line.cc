@@ -1,5 +1,7 @@
 #include "driver/command_line.h"
 
+#include "platform/console.h"
+
 namespace vunda {
 
 namespace {
@@ -7,32 +9,45 @@ namespace {
 constexpr std::string_view kBlockSwitch = "/err";
 constexpr std::string_view kUsageLine = "usage: vunda INPUT [OUTPUT | /err]";
 
-constexpr const char* kUsage =
-    "Usage: vunda INPUT [OUTPUT | /err]\n"
-    "\n"
-    "Reshapes a fixed-column listing in one pass: every wide record line\n"
-    "(Q or R, 79 bytes or more) is split into a narrow pair, every matching\n"
-    "narrow pair (same key, under 78 bytes: Q with q or R with r in either\n"
-    "order, or Q with Q or R with R, the later line then the upper one) is\n"
-    "joined into one wide line, and all other lines are copied unchanged.\n"
-    "\n"
-    "  vunda INPUT           convert INPUT in place, fields 1 3 5 / 2 4 6\n"
-    "  vunda INPUT /err      convert INPUT in place, fields 1 2 3 / 4 5 6\n"
-    "  vunda INPUT OUTPUT    write the conversion to OUTPUT, INPUT untouched\n"
-    "\n"
-    "In place, the text goes to vunda.tmp in the working directory, which\n"
-    "then replaces INPUT in one rename.\n"
-    "\n"
-    "Exit status:\n"
-    "  0        the conversion is complete\n"
-    "  1        the failure notice: no input named, or a file that cannot\n"
-    "           be opened, created or put in place\n"
-    "  101      disk or file-size limit full (\"Runtime error 101 at ...\")\n"
-    "  150-162  device fault; other codes: the failed call's errno\n"
-    "  255      a break key\n"
-    "\n"
-    "Break keys: the quit key (Ctrl-\\, standing for Ctrl-Break) lets the\n"
-    "run finish, then shows ^C; Ctrl-C while the run works ends it at once.\n";
+// At most 24 lines, what a user at the prompt needs; `man vunda` has the
+// rest. The platform fills in its own words.
+std::string Usage() {
+  const PlatformWords words = HelpWords();
+  return std::string(
+             "Usage: vunda INPUT [OUTPUT | /err]\n"
+             "Splits every wide record line (Q or R, 79 bytes or more) of a\n"
+             "fixed-column listing into a narrow pair, joins every matching\n"
+             "narrow pair (same key) back into one wide line, and copies all\n"
+             "other lines unchanged.\n"
+             "\n"
+             "  vunda INPUT          convert INPUT in place, fields 1 3 5 / 2 "
+             "4 6\n"
+             "  vunda INPUT /err     convert INPUT in place, fields 1 2 3 / 4 "
+             "5 6\n"
+             "  vunda INPUT OUTPUT   write the conversion to OUTPUT, INPUT "
+             "untouched\n"
+             "One file a run: further names are refused, and vunda *.lst is "
+             "never\n"
+             "the way to convert several. Run it once a file:\n  ") +
+         std::string(words.loop) +
+         "\n"
+         "\n"
+         "A failure shows a line on standard error that says why, then a\n"
+         "notice in Czech on " +
+         std::string(words.terminal) +
+         ", and waits for one key\n"
+         "(without one, the notice goes to standard error and nothing "
+         "waits).\n"
+         "\n"
+         "Exit status: 0 done; 1 the notice; 101 disk full; 150-162 a "
+         "device\n"
+         "fault; other: the I/O stop (\"Runtime error NNN at ...\"), NNN "
+         "being\n" +
+         std::string(words.error_numbers) +
+         "; 203 out of memory; 255 a break key\n(" +
+         std::string(words.break_keys) + ").\n\nMore: " +
+         std::string(words.manual) + "\n";
+}
 
 }  // namespace
 
@@ -66,7 +81,7 @@ std::optional<std::string> HelpOrVersionText(
   if (args.size() != 1)
     return std::nullopt;
   if (args[0] == "--help" || args[0] == "-h")
-    return kUsage;
+    return Usage();
   if (args[0] == "--version")
     return std::string("vunda ") + VUNDA_VERSION + "\n";
   return std::nullopt;

@@ -64,6 +64,18 @@ class TerminalConsole : public Console {
 // device, so that no file the run opens takes their place.
 void PrepareProcess(int interrupt_status);
 
+// What the help says of this platform, in its own words: how to convert
+// several files, where the notice appears, what the I/O stop's other codes
+// are, which keys break a run, and where the manual is.
+struct PlatformWords {
+  std::string_view loop;
+  std::string_view terminal;
+  std::string_view error_numbers;
+  std::string_view break_keys;
+  std::string_view manual;
+};
+PlatformWords HelpWords();
+
 // The command-line arguments after the program name, as UTF-8 text where
 // the platform has a text encoding of its own.
 std::vector<std::string> ProcessArguments(int argc, char** argv);

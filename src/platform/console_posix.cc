@@ -228,6 +228,14 @@ void PrepareProcess(int interrupt_status) {
   Route(SIGXFSZ, SIG_IGN);
 }
 
+PlatformWords HelpWords() {
+  return {"for f in *.lst; do vunda \"$f\"; done",
+          "the terminal",
+          "the failed call's errno",
+          "Ctrl-\\ lets the run finish first, Ctrl-C ends it at once",
+          "man vunda"};
+}
+
 std::vector<std::string> ProcessArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }

@@ -102,6 +102,14 @@ void PrepareProcess(int interrupt_status) {
 
 // The arguments come from the UTF-16 command line, so that names outside
 // the ANSI code page survive; the file layer turns them back into UTF-16.
+PlatformWords HelpWords() {
+  return {"for %f in (*.lst) do vunda \"%f\"",
+          "the console",
+          "the Windows error number",
+          "Ctrl-Break lets the run finish first, Ctrl-C ends it at once",
+          "vunda.txt, beside vunda.exe"};
+}
+
 std::vector<std::string> ProcessArguments(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
