@@ -6,6 +6,7 @@
 #   SIZES=1,50 RUNS=3 scripts/bench.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/prerequisites.sh" bench
 build=$root/build-bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVUNDA_BENCH=ON \
   -DVUNDA_TESTS=OFF >/dev/null

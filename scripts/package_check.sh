@@ -6,6 +6,7 @@
 # the manual page renders without warnings. Needs root for dpkg.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/prerequisites.sh" package
 build=$root/build
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
@@ -42,7 +43,8 @@ cp "$root/examples/survey.lst" "$work/built.lst"
 (cd "$work" && PATH=/usr/bin:/bin vunda installed.lst && "$build/vunda" built.lst)
 cmp "$work/installed.lst" "$work/built.lst"
 echo "installed $(command -v vunda): $(vunda --version), converts the sample"
-MANWIDTH=80 MANPAGER=cat man vunda 2>&1 | grep -q "vunda reshapes a fixed-column"
+page=$(MANWIDTH=80 MANPAGER=cat man vunda 2>&1)
+grep -q "vunda - split and join record lines of fixed-column listings" <<<"$page"
 echo "man vunda: shows the installed page"
 doc=/usr/share/doc/vunda
 grep -q "^License: Expat" "$doc/copyright"

@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
-# Builds vunda twice, as released and with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every unit and end-to-end test in
-# both builds (the released one also under valgrind), then runs each fuzz
-# target for FUZZ_SECONDS (default 20). Exits non-zero when anything fails.
+# Installs what it lacks, then builds vunda twice, as released and with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every unit and
+# end-to-end test in both builds (the released one also under valgrind),
+# then runs each fuzz target for FUZZ_SECONDS (default 20). Says what it is
+# doing as it goes, ends with one summary line, and exits non-zero when
+# anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/prerequisites.sh test
 jobs=$(nproc)
+started=$SECONDS
+tests_run=0
+skipped=0
 
 run_suite() {
-  local dir=$1
-  shift
+  local dir=$1 what=$2
+  shift 2
+  echo "== $what: building in $dir"
   cmake -S . -B "$dir" -DVUNDA_WERROR=ON -DVUNDA_TESTS=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  cmake --build "$dir" -j "$jobs" >/dev/null
+  echo "== $what: running the tests"
+  local log
+  log=$(mktemp)
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" | tee "$log" |
+    grep -E "tests passed|\*\*\*" || true
+  local counted
+  counted=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$log")
+  skipped=$((skipped + $(grep -c '\*\*\*Skipped' "$log" || true)))
+  grep -q "100% tests passed" "$log" || { cat "$log"; rm -f "$log"; exit 1; }
+  rm -f "$log"
+  tests_run=$((tests_run + counted))
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=Release
-run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVUNDA_SANITIZE=ON
-./scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
+run_suite build "released build" -DCMAKE_BUILD_TYPE=Release
+run_suite build-sanitize "sanitizer build" -DCMAKE_BUILD_TYPE=Debug \
+  -DVUNDA_SANITIZE=ON
+fuzz_seconds=${FUZZ_SECONDS:-20}
+echo "== fuzzing: building the targets, then ${fuzz_seconds}s a target, side by side"
+./scripts/fuzz.sh "$fuzz_seconds"
+echo "test.sh: $tests_run tests in two builds passed ($skipped skipped), fuzzing found nothing, $((SECONDS - started))s"

@@ -6,6 +6,7 @@
 # the end-to-end file cases (tests/wine_runs.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/prerequisites.sh" windows
 jobs=$(nproc)
 build=$root/build-windows
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
