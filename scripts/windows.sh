@@ -22,10 +22,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/stage" "$work/unpacked"
 cp "$build/vunda.exe" "$work/stage/"
-# Text files with the line ends Windows editors expect.
-sed 's/$/\r/' "$root/README.md" >"$work/stage/README.txt"
-groff -man -Tascii -P-c -P-b -P-o -P-u "$root/doc/vunda.1" |
+# Text files with the line ends Windows editors expect: the README for
+# Windows users, and the manual page with its tables rendered.
+sed 's/$/\r/' "$root/doc/README-windows.txt" >"$work/stage/README.txt"
+groff -t -man -Tascii -P-c -P-b -P-o -P-u "$root/doc/vunda.1" |
   sed 's/$/\r/' >"$work/stage/vunda.txt"
+for text in README.txt vunda.txt; do
+  if awk '{ sub(/\r$/, "") } length > 80 { found = 1 } END { exit !found }' \
+      "$work/stage/$text"; then
+    echo "$text has lines over 80 columns"; exit 1
+  fi
+done
+if grep -Eq '^(\.T[SE]|l l)|^_\r?$' "$work/stage/vunda.txt"; then
+  echo "vunda.txt shows raw table markup"; exit 1
+fi
+grep -q "Columns.*Width.*Content" "$work/stage/vunda.txt"
 rm -f "$package"
 (cd "$work/stage" && cmake -E tar cf "$package" --format=zip \
   vunda.exe README.txt vunda.txt)
@@ -35,6 +46,11 @@ for file in vunda.exe README.txt vunda.txt; do
   [ -s "$work/unpacked/$file" ] || { echo "$file missing from $package"; exit 1; }
 done
 grep -q "VUNDA" "$work/unpacked/vunda.txt"
+if x86_64-w64-mingw32-objdump -h "$work/unpacked/vunda.exe" | grep -q debug_info; then
+  echo "vunda.exe is not stripped"; exit 1
+fi
+x86_64-w64-mingw32-objdump -h "$work/unpacked/vunda.exe" | grep -q '\.rsrc'
+echo "vunda.exe: $(stat -c %s "$work/unpacked/vunda.exe") bytes, stripped, with a version resource"
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$jobs" --target vunda >/dev/null

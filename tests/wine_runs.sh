@@ -115,6 +115,14 @@ check "empty input: stays empty" test ! -s empty.lst
 
 check "missing input: status 1" test "$(status_of missing.lst)" = 1
 check "missing input: nothing created" test ! -e vunda.tmp
+check "missing input: the reason first, in the system's words" \
+  grep -q "^vunda: cannot open input 'missing.lst': [A-Z]" stderr.txt
+check "three names are refused" test "$(status_of named.lst out.lst third.lst)" = 1
+check "three names: nothing written" test ! -e third.lst
+check "--help speaks Windows" test "$(status_of --help)" = 0
+check "--help: Ctrl-Break and Windows error numbers" \
+  grep -q "Ctrl-Break lets the run finish" stdout.txt
+check "--help: no Linux keys or errno" sh -c '! grep -q "errno\|Ctrl-\\\\" stdout.txt'
 check "uncreatable output: status 1" \
   test "$(status_of named.lst 'none\out.lst')" = 1
 
