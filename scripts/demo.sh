@@ -1,39 +1,91 @@
 #!/usr/bin/env bash
-# Builds vunda and converts copies of the sample listing, once in place in
-# each arrangement and once into a named file, showing before and after.
+# Installs what it lacks, builds vunda and converts copies of the sample
+# listing in place, in each arrangement, then joins the pairs back. Shows,
+# within 80 columns, every line of each result (marked + where vunda made
+# it) and one wide record with its pair under a column ruler, each field
+# under its label from the listing's header.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/prerequisites.sh" build
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$(nproc)" >/dev/null
 vunda=$root/build/vunda
+sample=$root/examples/survey.lst
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-cp "$root/examples/survey.lst" interleaved.lst
-cp "$root/examples/survey.lst" block.lst
+tr -d '\r' <"$sample" >before.txt
+header=$(grep '^\* bod' before.txt)
+record=$(grep -m1 '^Q.\{78\}' before.txt)  # the first wide record
+key=${record:1:13}
 
-show() { tr -d '\r' <"$1"; echo; }
+# Every line of a result, cut to fit, marked + when the input lacked it.
+listing() {
+  tr -d '\r' <"$1" | awk -v before=before.txt '
+    BEGIN { while ((getline line < before) > 0) had[line] = 1 }
+    { mark = ($0 in had) ? " " : "+"
+      print mark " " (length($0) > 76 ? substr($0, 1, 73) "..." : $0) }'
+}
 
-echo "== before: examples/survey.lst"
-show interleaved.lst
-echo "== vunda interleaved.lst   (in place, fields 1 3 5 / 2 4 6)"
+# The lines of key $key in a result, columns 1-56 and 57 on apart, under a
+# ruler and the header's labels, each field named by the label of the
+# wide record's column it came from.
+pair() {
+  local lines
+  lines=$(tr -d '\r' <"$1" | grep "^.$key")
+  printf '       %s\n' "....+....1....+....2....+....3....+....4....+....5....+."
+  printf '       %s\n' "${header:0:56}"
+  while IFS= read -r line; do
+    printf '  %-4s %s\n' "${line:0:1}:" "${line:0:56}"
+    if [ ${#line} -gt 56 ]; then
+      printf '       tail: %s\n' "${line:56}"
+    fi
+    fields=$(awk -v line="$line" -v record="$record" -v header="$header" '
+      BEGIN {
+        for (f = 0; f < 6; f++) {
+          field = substr(line, 15 + 14 * f, 14)
+          if (field == "") break
+          for (w = 0; w < 6; w++)
+            if (substr(record, 15 + 14 * w, 14) == field) {
+              label = substr(header, 15 + 14 * w, 14); gsub(/ /, "", label)
+              out = out " " (w + 1) "=" label
+            }
+        }
+        print out }')
+    printf '       fields:%s\n' "$fields"
+  done <<<"$lines"
+}
+
+echo "== the sample, examples/survey.lst ($(wc -l <before.txt) lines)"
+listing "$sample"
+echo
+echo "The wide record $key, columns 1-56 and 57 on, under the header:"
+printf '       %s\n' "....+....1....+....2....+....3....+....4....+....5....+."
+printf '       %s\n' "${header:0:56}" "${record:0:56}"
+printf '       %s\n' "${header:56}" "${record:56}"
+
+cp "$sample" interleaved.lst
+cp "$sample" block.lst
+echo
+echo "== vunda interleaved.lst   (in place: fields 1 3 5 above, 2 4 6 below)"
 "$vunda" interleaved.lst
-show interleaved.lst
-echo "== vunda block.lst /err    (in place, fields 1 2 3 / 4 5 6)"
+listing interleaved.lst
+echo
+pair interleaved.lst
+echo
+echo "== vunda block.lst /err    (in place: fields 1 2 3 above, 4 5 6 below)"
 "$vunda" block.lst /err
-show block.lst
-echo "== vunda interleaved.lst back.lst   (into a named file: joins the pairs again)"
+pair block.lst
+echo
+echo "== vunda interleaved.lst back.lst   (into a named file: the pairs join again)"
 "$vunda" interleaved.lst back.lst
-show back.lst
-# The second run turns every record back, but an ordinary line that stood
-# between the two lines of a narrow pair was written before their joined
-# line, so it now comes before the split pair: the one change left.
-if cmp -s back.lst "$root/examples/survey.lst"; then
-  echo "back.lst is byte for byte the original listing"
+# An ordinary line that stood between the two lines of a narrow pair was
+# written before their joined line, so it now comes first: the one change.
+if cmp -s back.lst "$sample"; then
+  echo "back.lst is byte for byte the sample"
 else
-  echo "back.lst is the original listing but for ordinary lines that stood"
-  echo "between the two lines of a narrow pair; they now come before the pair:"
-  diff <(tr -d '\r' <"$root/examples/survey.lst") <(tr -d '\r' <back.lst) || true
+  echo "back.lst is the sample but for an ordinary line that stood between"
+  echo "the two lines of a narrow pair: it now comes before the joined line."
+  tr -d '\r' <back.lst | diff before.txt - | cut -c1-78 || true
 fi
