@@ -100,8 +100,6 @@ void PrepareProcess(int interrupt_status) {
   _setmode(_fileno(stdout), _O_BINARY);
 }
 
-// The arguments come from the UTF-16 command line, so that names outside
-// the ANSI code page survive; the file layer turns them back into UTF-16.
 PlatformWords HelpWords() {
   return {"for %f in (*.lst) do vunda \"%f\"",
           "the console",
@@ -110,6 +108,8 @@ PlatformWords HelpWords() {
           "vunda.txt, beside vunda.exe"};
 }
 
+// The arguments come from the UTF-16 command line, so that names outside
+// the ANSI code page survive; the file layer turns them back into UTF-16.
 std::vector<std::string> ProcessArguments(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -121,11 +121,13 @@ std::vector<std::string> ProcessArguments(int, char**) {
 }
 
 // The console itself, not standard output or input; without a console,
-// text goes to standard error.
+// text goes to standard error. A console without a window (a parent's
+// CREATE_NO_WINDOW) is one nobody sees or types at: no console either.
 TerminalConsole::TerminalConsole() {
   HANDLE screen = OpenConsole(L"CONOUT$");
   HANDLE keyboard = OpenConsole(L"CONIN$");
-  if (screen == INVALID_HANDLE_VALUE || keyboard == INVALID_HANDLE_VALUE) {
+  if (screen == INVALID_HANDLE_VALUE || keyboard == INVALID_HANDLE_VALUE ||
+      !GetConsoleWindow()) {
     if (screen != INVALID_HANDLE_VALUE)
       CloseHandle(screen);
     if (keyboard != INVALID_HANDLE_VALUE)

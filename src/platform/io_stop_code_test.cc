@@ -25,14 +25,30 @@ TEST(IoStopCodeTest, MapsWindowsFullDiskAndDeviceFaults) {
     std::uint32_t error;
     int code;
   } cases[] = {
-      {39, 101}, {112, 101},             // handle disk full, disk full
-      {19, 150}, {21, 152},  {31, 162},  // write protect, not ready, gen
-      {23, 154}, {18, 18},   {32, 32},   // CRC; just outside the range
-      {2, 2},    {5, 5},                 // file not found, access denied
-      {223, 101}, {1295, 101},           // file too large, quota exceeded
-      {1112, 152}, {1167, 152},          // no media, device not connected
-      {1117, 162},                       // I/O device error
-      {1784, 1784},                      // any other number is kept
+      {39, 101},
+      {112, 101},  // handle disk full, disk full
+      {19, 150},
+      {21, 152},
+      {31, 162},  // write protect, not ready, gen
+      {23, 154},
+      {18, 18},
+      {32, 32},  // CRC; just outside the range
+      {2, 2},
+      {5, 5},  // file not found, access denied
+      {223, 101},
+      {1295, 101},  // file too large, quota exceeded
+      {1112, 152},
+      {1167, 152},  // no media, device not connected
+      {1117, 162},  // I/O device error
+      // A pulled stick or a lost server, as Linux reports them.
+      {55, 152},
+      {1110, 152},
+      {1617, 152},  // device gone, media changed
+      {59, 162},
+      {64, 162},  // network error, name gone
+      {1006, 162},
+      {1127, 162},   // volume altered, disk failed
+      {1784, 1784},  // any other number is kept
   };
   for (const auto& c : cases)
     EXPECT_EQ(WindowsIoStopCode(c.error), c.code) << c.error;
