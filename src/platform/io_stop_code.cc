@@ -8,22 +8,23 @@ namespace vunda {
 
 namespace {
 
-constexpr std::uint32_t kWriteProtect = 19;          // ERROR_WRITE_PROTECT
-constexpr std::uint32_t kGenFailure = 31;            // ERROR_GEN_FAILURE
-constexpr std::uint32_t kHandleDiskFull = 39;        // ERROR_HANDLE_DISK_FULL
-constexpr std::uint32_t kDevNotExist = 55;           // ERROR_DEV_NOT_EXIST
-constexpr std::uint32_t kUnexpNetErr = 59;           // ERROR_UNEXP_NET_ERR
-constexpr std::uint32_t kNetnameDeleted = 64;        // ERROR_NETNAME_DELETED
-constexpr std::uint32_t kDiskFull = 112;             // ERROR_DISK_FULL
-constexpr std::uint32_t kFileTooLarge = 223;         // ERROR_FILE_TOO_LARGE
-constexpr std::uint32_t kFileInvalid = 1006;         // ERROR_FILE_INVALID
-constexpr std::uint32_t kMediaChanged = 1110;        // ERROR_MEDIA_CHANGED
-constexpr std::uint32_t kNoMediaInDrive = 1112;      // ERROR_NO_MEDIA_IN_DRIVE
-constexpr std::uint32_t kIoDevice = 1117;            // ERROR_IO_DEVICE
-constexpr std::uint32_t kDiskOperationFailed = 1127; // ERROR_DISK_OPERATION_FAILED
-constexpr std::uint32_t kDeviceNotConnected = 1167;  // ERROR_DEVICE_NOT_CONNECTED
-constexpr std::uint32_t kQuotaExceeded = 1295;       // ERROR_DISK_QUOTA_EXCEEDED
-constexpr std::uint32_t kDeviceRemoved = 1617;       // ERROR_DEVICE_REMOVED
+// The Windows error numbers, under their own names.
+constexpr std::uint32_t kErrorWriteProtect = 19;
+constexpr std::uint32_t kErrorGenFailure = 31;
+constexpr std::uint32_t kErrorHandleDiskFull = 39;
+constexpr std::uint32_t kErrorDevNotExist = 55;
+constexpr std::uint32_t kErrorUnexpNetErr = 59;
+constexpr std::uint32_t kErrorNetnameDeleted = 64;
+constexpr std::uint32_t kErrorDiskFull = 112;
+constexpr std::uint32_t kErrorFileTooLarge = 223;
+constexpr std::uint32_t kErrorFileInvalid = 1006;
+constexpr std::uint32_t kErrorMediaChanged = 1110;
+constexpr std::uint32_t kErrorNoMediaInDrive = 1112;
+constexpr std::uint32_t kErrorIoDevice = 1117;
+constexpr std::uint32_t kErrorDiskOperationFailed = 1127;
+constexpr std::uint32_t kErrorDeviceNotConnected = 1167;
+constexpr std::uint32_t kErrorDiskQuotaExceeded = 1295;
+constexpr std::uint32_t kErrorDeviceRemoved = 1617;
 
 }  // namespace
 
@@ -58,28 +59,28 @@ int PosixIoStopCode(int error_number) {
 // reports for a pulled stick or a dead server.
 int WindowsIoStopCode(std::uint32_t error) {
   switch (error) {
-    case kHandleDiskFull:
-    case kDiskFull:
-    case kFileTooLarge:
-    case kQuotaExceeded:
+    case kErrorHandleDiskFull:
+    case kErrorDiskFull:
+    case kErrorFileTooLarge:
+    case kErrorDiskQuotaExceeded:
       return kDiskFullCode;
-    case kDevNotExist:
-    case kMediaChanged:
-    case kNoMediaInDrive:
-    case kDeviceNotConnected:
-    case kDeviceRemoved:
+    case kErrorDevNotExist:
+    case kErrorMediaChanged:
+    case kErrorNoMediaInDrive:
+    case kErrorDeviceNotConnected:
+    case kErrorDeviceRemoved:
       return kNotReadyCode;
-    case kUnexpNetErr:
-    case kNetnameDeleted:
-    case kFileInvalid:
-    case kIoDevice:
-    case kDiskOperationFailed:
+    case kErrorUnexpNetErr:
+    case kErrorNetnameDeleted:
+    case kErrorFileInvalid:
+    case kErrorIoDevice:
+    case kErrorDiskOperationFailed:
       return kGeneralFailureCode;
     default:
       break;
   }
-  if (error >= kWriteProtect && error <= kGenFailure)
-    return static_cast<int>(kWriteProtectedCode + error - kWriteProtect);
+  if (error >= kErrorWriteProtect && error <= kErrorGenFailure)
+    return static_cast<int>(kWriteProtectedCode + error - kErrorWriteProtect);
   return static_cast<int>(error);
 }
 
