@@ -242,6 +242,44 @@ void CheckChangedTargetKept(vunda::RealFileSystem* files) {
         GetFileAttributesW(L"vunda.tmp") == INVALID_FILE_ATTRIBUTES);
 }
 
+// Whatever another program does with an older vunda.tmp, a run removes it
+// and makes a fresh, private one, without waiting: it only waits for
+// another run, which shares the file with nobody.
+void CheckForeignHolders(const std::wstring& user) {
+  struct Holder {
+    const char* what;
+    DWORD access;
+    DWORD attributes;
+  } holders[] = {
+      {"a reader that shares everything", GENERIC_READ, 0},
+      {"a holder of its attributes alone", FILE_READ_ATTRIBUTES, 0},
+      {"nobody, the file read-only", 0, FILE_ATTRIBUTE_READONLY},
+  };
+  for (const Holder& holder : holders) {
+    Write("vunda.tmp", "an older run's text\r\n");
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (holder.access)
+      held = CreateFileW(L"vunda.tmp", holder.access,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+    if (holder.attributes)
+      SetFileAttributesW(L"vunda.tmp", holder.attributes);
+    SecondRun run;
+    HANDLE thread = CreateThread(nullptr, 0, TakeTempFile, &run, 0, nullptr);
+    const std::string what = std::string("held by ") + holder.what;
+    Check((what + ": a fresh temp file at once").c_str(),
+          WaitForSingleObject(thread, 5000) == WAIT_OBJECT_0 && run.temp);
+    CloseHandle(thread);
+    if (run.temp)
+      CheckAdmitsOnly((what + ": private").c_str(), L"vunda.tmp", user);
+    run.temp.reset();
+    if (held != INVALID_HANDLE_VALUE)
+      CloseHandle(held);
+    SetFileAttributesW(L"vunda.tmp", FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(L"vunda.tmp");
+  }
+}
+
 // An output that another run is writing is refused, never written by two.
 void CheckOutputWrittenByOne(vunda::RealFileSystem* files) {
   HANDLE writer =
@@ -266,6 +304,7 @@ int main() {
   CheckOlderFileMadePrivate(&files, user);
   CheckSecondRunWaits(&files);
   CheckChangedTargetKept(&files);
+  CheckForeignHolders(user);
   CheckOutputWrittenByOne(&files);
   return g_failures == 0 ? 0 : 1;
 }

@@ -23,6 +23,19 @@ namespace {
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// How long a run waits before it tries again for a temp file in use, and
+// how long it waits before it says so.
+constexpr DWORD kSharingRetryMilliseconds = 50;
+constexpr DWORD kQuietWaitMilliseconds = 1000;
+
+// What MinGW-w64's headers declare only for newer targets, or not at all:
+// the handle information classes of POSIX-semantics deletion and renaming
+// (Windows 10 1709 and later), and FILE_RENAME_FLAG_IGNORE_READONLY_ATTRIBUTE
+// (1809 and later).
+constexpr auto kFileDispositionInfoEx = FILE_INFO_BY_HANDLE_CLASS(21);
+constexpr auto kFileRenameInfoEx = FILE_INFO_BY_HANDLE_CLASS(22);
+constexpr DWORD kRenameIgnoringReadOnly = 0x40;
+
 // Closes `*handle` once; returns 0 or the I/O stop code of the failure.
 int CloseOnce(HANDLE* handle) {
   if (*handle == INVALID_HANDLE_VALUE)
@@ -317,25 +330,28 @@ bool NameLeadsTo(const std::wstring& name, HANDLE handle) {
 
 // Renames the file open as `handle` to `target`, replacing it: by the
 // handle, since the file is shared with nobody, not even for a rename by
-// name.
+// name. With POSIX semantics (Windows 10 1709 and later, on NTFS) the
+// target may be open in another process, as on Linux, unless that process
+// refuses to share deleting it; read-only targets are replaced too (1809
+// and later). Where those flags are refused, the older rename.
 bool RenameTo(HANDLE handle, const std::wstring& target) {
   const std::wstring full = FullLongPath(target);
   const DWORD name_bytes = DWORD(full.size() * sizeof(wchar_t));
   std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
+  rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS |
+                  FILE_RENAME_FLAG_POSIX_SEMANTICS | kRenameIgnoringReadOnly;
   rename->RootDirectory = nullptr;
   rename->FileNameLength = name_bytes;
   std::copy(full.begin(), full.end(), rename->FileName);
   rename->FileName[full.size()] = L'\0';
+  if (SetFileInformationByHandle(handle, kFileRenameInfoEx, rename,
+                                 DWORD(buffer.size())))
+    return true;
+  rename->Flags = 0;
+  rename->ReplaceIfExists = TRUE;
   return SetFileInformationByHandle(handle, FileRenameInfo, rename,
                                     DWORD(buffer.size()));
-}
-
-bool RemoveOpenFile(HANDLE handle) {
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
-                                    sizeof disposition);
 }
 
 bool SetAttributes(HANDLE handle, DWORD attributes) {
@@ -345,12 +361,74 @@ bool SetAttributes(HANDLE handle, DWORD attributes) {
                                     sizeof basic);
 }
 
+// Removes the file open as `handle`. With POSIX semantics (Windows 10 1709
+// and later, on NTFS) its name is free at once, even while other processes
+// hold it open, as on Linux. Where that is refused (older Windows, FAT,
+// Wine), the older call, after which the name would stay until the last
+// handle goes: so a file that others may hold, named `name`, is first
+// renamed aside to a name of its own. A read-only file loses that
+// attribute first, where this user may.
+bool RemoveOpenFile(HANDLE handle, const std::wstring* name = nullptr) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag,
+                                   sizeof tag) &&
+      (tag.FileAttributes & FILE_ATTRIBUTE_READONLY))
+    SetAttributes(handle, tag.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
+  FILE_DISPOSITION_INFO_EX now{FILE_DISPOSITION_FLAG_DELETE |
+                               FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+  if (SetFileInformationByHandle(handle, kFileDispositionInfoEx, &now,
+                                 sizeof now))
+    return true;
+  if (name)
+    RenameTo(handle, *name + L"." + std::to_wstring(GetCurrentProcessId()) +
+                         L"." + std::to_wstring(GetTickCount64()) +
+                         L".removed");
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof disposition);
+}
+
+// What stands under the temp file's name when a run sets it up is removed,
+// never written. Another run's temp file is held shared with nobody, so
+// every open of it fails with a sharing violation: that one is waited for
+// (said to `wait` after about a second). Anything else is opened for
+// deletion alone, never through a link, and removed: a leftover, one that
+// another program holds open but lets be deleted, one held only for its
+// attributes (Explorer, indexers), a read-only or another user's file.
+// 0, or the error.
+DWORD RemoveLeftover(const std::wstring& wide, const std::string& name,
+                     LockWaitReport* wait) {
+  for (DWORD waited = 0;; waited += kSharingRetryMilliseconds) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (DWORD access :
+         {DWORD{DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES},
+          DWORD{DELETE | FILE_READ_ATTRIBUTES}}) {
+      handle =
+          CreateFileW(wide.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (handle != INVALID_HANDLE_VALUE ||
+          GetLastError() != ERROR_ACCESS_DENIED)
+        break;
+    }
+    if (handle != INVALID_HANDLE_VALUE) {
+      const bool removed = RemoveOpenFile(handle, &wide);
+      const DWORD error = removed ? 0 : GetLastError();
+      CloseHandle(handle);
+      return error;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND)
+      return 0;
+    if (error != ERROR_SHARING_VIOLATION)
+      return error;
+    Sleep(kSharingRetryMilliseconds);
+    if (waited == kQuietWaitMilliseconds)
+      wait->StillWaiting(name);
+  }
+}
+
 // Gives up after this many rounds of the name changing under our hands.
 constexpr int kMaxAttempts = 100;
-// How long a run waits before it tries again for a temp file in use.
-constexpr DWORD kSharingRetryMilliseconds = 50;
-// How long it waits before it says so.
-constexpr DWORD kQuietWaitMilliseconds = 1000;
 
 class WindowsTempFile : public TempFile {
  public:
@@ -493,25 +571,30 @@ Opened<TempFile> RealFileSystem::CreateTemp(const std::string& name,
   std::unique_ptr<PrivateSecurity> security = PrivateSecurity::ForThisUser();
   if (!security)
     return {nullptr, int(GetLastError())};
-  DWORD waited = 0;
-  for (int attempt = 0; attempt < kMaxAttempts;) {
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     HANDLE handle = CreateFileW(
         wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0,
-        security->attributes(), OPEN_ALWAYS,
+        security->attributes(), CREATE_NEW,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      if (GetLastError() != ERROR_SHARING_VIOLATION)
-        return {nullptr, int(GetLastError())};
-      Sleep(kSharingRetryMilliseconds);
-      waited += kSharingRetryMilliseconds;
-      if (waited == kQuietWaitMilliseconds)
-        wait->StillWaiting(name);
+      // A name that is taken, or that a file deleted the older way still
+      // holds until its last handle goes (access denied meanwhile).
+      const DWORD error = GetLastError();
+      const bool taken =
+          error == ERROR_FILE_EXISTS ||
+          (error == ERROR_ACCESS_DENIED &&
+           GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES);
+      if (!taken)
+        return {nullptr, int(error)};
+      if (const DWORD removal = RemoveLeftover(wide, name, wait))
+        return {nullptr, int(removal)};
+      if (error == ERROR_ACCESS_DENIED)
+        Sleep(kSharingRetryMilliseconds);
       continue;
     }
-    ++attempt;
-    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
-    // The file may have gained a name since; nobody can rename it now.
-    if (!created || !IsPlainFileOfOneName(handle)) {
+    // Shared with nobody from its creation, so nobody can have given it a
+    // second name; checked all the same.
+    if (!IsPlainFileOfOneName(handle)) {
       RemoveOpenFile(handle);
       CloseHandle(handle);
       continue;
