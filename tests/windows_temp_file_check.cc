@@ -280,6 +280,31 @@ void CheckForeignHolders(const std::wstring& user) {
   }
 }
 
+// After a failed move the text is never left readable by others: the
+// file admits only its owner again, or it is gone.
+void CheckFailedMoveStaysPrivate(vunda::RealFileSystem* files,
+                                 const std::wstring& user) {
+  Write("target.lst", "old\r\n");
+  const std::optional<vunda::FileFacts> facts =
+      files->LookUp("target.lst", vunda::Links::Follow);
+  std::unique_ptr<vunda::TempFile> temp =
+      files->CreateTemp("vunda.tmp", {}, &g_waits).file;
+  if (!temp || !facts)
+    return Check("set up a failing move", false);
+  const std::string text = "new\r\n";
+  temp->Output()->Write(text.data(), text.size());
+  temp->Output()->Close();
+  Check("a move into a missing folder fails",
+        temp->MoveInto("missing\\target.lst", *facts).kind ==
+            vunda::MoveOutcome::Kind::Failed);
+  temp.reset();
+  if (GetFileAttributesW(L"vunda.tmp") != INVALID_FILE_ATTRIBUTES)
+    CheckAdmitsOnly("after a failed move: private again", L"vunda.tmp", user);
+  else
+    Check("after a failed move: removed, since it could not be private", true);
+  DeleteFileW(L"vunda.tmp");
+}
+
 // An output that another run is writing is refused, never written by two.
 void CheckOutputWrittenByOne(vunda::RealFileSystem* files) {
   HANDLE writer =
@@ -305,6 +330,7 @@ int main() {
   CheckSecondRunWaits(&files);
   CheckChangedTargetKept(&files);
   CheckForeignHolders(user);
+  CheckFailedMoveStaysPrivate(&files, user);
   CheckOutputWrittenByOne(&files);
   return g_failures == 0 ? 0 : 1;
 }

@@ -18,6 +18,7 @@ struct FileFacts {
   bool regular = false;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t inode_high = 0;  // of a 128-bit file id (ReFS), else 0
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;  // the last change of its content
   std::uint32_t mode = 0;
@@ -29,7 +30,8 @@ struct FileFacts {
   std::optional<std::string> access_list = std::string();
 
   bool SameFileAs(const FileFacts& other) const {
-    return device == other.device && inode == other.inode;
+    return device == other.device && inode == other.inode &&
+           inode_high == other.inode_high;
   }
   // The same file, with the size and content it had when `other` was taken.
   bool UnchangedSince(const FileFacts& other) const {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -85,8 +86,19 @@ FileFacts FactsOf(HANDLE handle) {
   if (!AttributesOf(handle, &tag) || !GetFileInformationByHandle(handle, &info))
     return facts;
   facts.regular = IsRegularWindowsFile(tag.FileAttributes, tag.ReparseTag);
-  facts.device = info.dwVolumeSerialNumber;
-  facts.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  // The 128-bit id where the file system gives one: on ReFS the 64-bit
+  // index is not unique.
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    facts.device = id.VolumeSerialNumber;
+    std::memcpy(&facts.inode, id.FileId.Identifier, sizeof facts.inode);
+    std::memcpy(&facts.inode_high, id.FileId.Identifier + sizeof facts.inode,
+                sizeof facts.inode_high);
+  } else {
+    facts.device = info.dwVolumeSerialNumber;
+    facts.inode =
+        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  }
   facts.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   // 100-nanosecond ticks; only compared with each other.
   facts.modified_ns = static_cast<std::int64_t>(
@@ -227,13 +239,18 @@ class PrivateSecurity {
   // For CreateFileW: a file it creates is private from its first moment.
   SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
 
-  // Makes the file open as `handle` private again.
+  // Makes the file open as `handle` private again, and reads its access
+  // list back to be sure: the file system may have added entries (Wine
+  // adds the inherited ones). True when it admits only this user and the
+  // system.
   bool Apply(HANDLE handle) {
-    return !KeepsAccessLists(handle) ||
-           SetSecurityInfo(
+    if (!KeepsAccessLists(handle))
+      return true;
+    return SetSecurityInfo(
                handle, SE_FILE_OBJECT,
                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-               nullptr, nullptr, dacl(), nullptr) == ERROR_SUCCESS;
+               nullptr, nullptr, dacl(), nullptr) == ERROR_SUCCESS &&
+           AdmitsOnlyThisUser(handle);
   }
 
  private:
@@ -255,6 +272,29 @@ class PrivateSecurity {
   }
 
   PACL dacl() { return reinterpret_cast<PACL>(acl_.data()); }
+
+  bool AdmitsOnlyThisUser(HANDLE handle) {
+    PACL read = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                        nullptr, nullptr, &read, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+      return false;
+    bool only = read != nullptr;  // no list at all admits everyone
+    for (DWORD i = 0; only && i < read->AceCount; ++i) {
+      void* entry = nullptr;
+      if (!GetAce(read, i, &entry))
+        only = false;
+      else if (static_cast<ACE_HEADER*>(entry)->AceType ==
+               ACCESS_ALLOWED_ACE_TYPE) {
+        PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(entry)->SidStart;
+        only = EqualSid(sid, user_.sid()) ||
+               IsWellKnownSid(sid, WinLocalSystemSid);
+      }
+    }
+    LocalFree(descriptor);
+    return only;
+  }
 
   ThisUser user_;
   std::vector<BYTE> acl_;
