@@ -46,27 +46,29 @@ int CloseOnce(HANDLE* handle) {
   return closed ? 0 : WindowsIoStopCode(GetLastError());
 }
 
-// The long form of the full path of `name`; `name` itself when it has no
-// full path.
-std::wstring FullLongPath(const std::wstring& name) {
+// The full path of `name`; `name` itself when it has none.
+std::wstring FullPath(const std::wstring& name) {
   const DWORD full_size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
   if (full_size == 0)
     return name;
   std::wstring full(full_size, L'\0');
   full.resize(GetFullPathNameW(name.c_str(), full_size, full.data(), nullptr));
-  return LongPathForm(full);
+  return full;
 }
 
-// A UTF-8 name as the UTF-16 the wide file API takes; a name too long for
-// MAX_PATH as the long form of its full path.
+std::wstring FullLongPath(const std::wstring& name) {
+  return LongPathForm(FullPath(name));
+}
+
+// A UTF-8 name as the UTF-16 the wide file API takes, in the long form of
+// its full path when that is too long for MAX_PATH.
 std::wstring WideName(const std::string& name) {
   const int size = MultiByteToWideChar(
       CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
   std::wstring wide(size, L'\0');
   MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()),
                       wide.data(), size);
-  // Directories are limited to 12 characters less, room for an 8.3 name.
-  return wide.size() < MAX_PATH - 12 ? wide : FullLongPath(wide);
+  return NameForFileSystem(wide, FullPath(wide));
 }
 
 // The attributes of the open file `handle` and, where it has a reparse

@@ -11,4 +11,13 @@ std::wstring LongPathForm(const std::wstring& full_path) {
   return L"\\\\?\\" + full_path;
 }
 
+std::wstring NameForFileSystem(const std::wstring& name,
+                               const std::wstring& full_path) {
+  constexpr std::size_t kMaxPath = 260;  // MAX_PATH
+  constexpr std::size_t kRoomForShortName = 12;
+  return full_path.size() < kMaxPath - kRoomForShortName
+             ? name
+             : LongPathForm(full_path);
+}
+
 }  // namespace vunda

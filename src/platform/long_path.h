@@ -15,6 +15,13 @@ namespace vunda {
 // a path in long form already, or one of a device, stays as it is.
 std::wstring LongPathForm(const std::wstring& full_path);
 
+// What reaches the file system for the name `name`, whose full path is
+// `full_path`: the name itself while the full path fits MAX_PATH (less
+// the 12 characters a directory keeps for an 8.3 name), since a relative
+// name too is limited by its full length; the long form beyond.
+std::wstring NameForFileSystem(const std::wstring& name,
+                               const std::wstring& full_path);
+
 }  // namespace vunda
 
 #endif  // VUNDA_PLATFORM_LONG_PATH_H_

@@ -19,5 +19,25 @@ TEST(LongPathTest, GivesFullPathsTheirLongForm) {
     EXPECT_EQ(LongPathForm(c.full_path), c.long_form);
 }
 
+// The full path decides, whatever the name's own length: a short relative
+// name in a deep working directory needs the long form too.
+TEST(LongPathTest, FullLengthDecidesTheLongForm) {
+  const std::wstring deep = L"C:\\" + std::wstring(240, L'd');
+  const struct {
+    std::wstring name;
+    std::wstring full_path;
+    std::wstring given;
+  } cases[] = {
+      {L"a.lst", L"C:\\data\\a.lst", L"a.lst"},
+      {L"a.lst", deep + L"\\a.lst", L"\\\\?\\" + deep + L"\\a.lst"},
+      {std::wstring(300, L'n'), L"C:\\" + std::wstring(300, L'n'),
+       L"\\\\?\\C:\\" + std::wstring(300, L'n')},
+      {L"vunda.tmp", deep + L"\\vunda.tmp", L"\\\\?\\" + deep + L"\\vunda.tmp"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NameForFileSystem(c.name, c.full_path), c.given)
+        << c.full_path.size();
+}
+
 }  // namespace
 }  // namespace vunda
