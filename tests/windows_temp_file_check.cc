@@ -305,6 +305,21 @@ void CheckFailedMoveStaysPrivate(vunda::RealFileSystem* files,
   DeleteFileW(L"vunda.tmp");
 }
 
+// Looking up a pipe's name does not connect to it: a single-instance
+// pipe keeps its one connection for the run's own opening.
+void CheckPipeLookUpLeavesItsConnection(vunda::RealFileSystem* files) {
+  const wchar_t* pipe = L"\\\\.\\pipe\\vunda-check";
+  HANDLE server = CreateNamedPipeW(pipe, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1,
+                                   4096, 4096, 0, nullptr);
+  files->LookUp("\\\\.\\pipe\\vunda-check", vunda::Links::Follow);
+  HANDLE client =
+      CreateFileW(pipe, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  Check("a pipe looked up still takes the run's connection",
+        server != INVALID_HANDLE_VALUE && client != INVALID_HANDLE_VALUE);
+  CloseHandle(client);
+  CloseHandle(server);
+}
+
 // An output that another run is writing is refused, never written by two.
 void CheckOutputWrittenByOne(vunda::RealFileSystem* files) {
   HANDLE writer =
@@ -331,6 +346,7 @@ int main() {
   CheckChangedTargetKept(&files);
   CheckForeignHolders(user);
   CheckFailedMoveStaysPrivate(&files, user);
+  CheckPipeLookUpLeavesItsConnection(&files);
   CheckOutputWrittenByOne(&files);
   return g_failures == 0 ? 0 : 1;
 }

@@ -655,12 +655,17 @@ Opened<TempFile> RealFileSystem::CreateTemp(const std::string& name,
   return {nullptr, ERROR_CANT_RESOLVE_FILENAME};
 }
 
+// A device or a pipe leads to no file; it is not opened to learn that,
+// so that the run's own opening is the one connection to it.
 std::optional<FileFacts> RealFileSystem::LookUp(const std::string& path,
                                                 Links links) {
+  const std::wstring wide = WideName(path);
+  if (NamesDevice(wide))
+    return std::nullopt;
   const DWORD flags =
       FILE_FLAG_BACKUP_SEMANTICS |
       (links == Links::Follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  HANDLE handle = CreateFileW(WideName(path).c_str(), 0, kShareAll, nullptr,
+  HANDLE handle = CreateFileW(wide.c_str(), 0, kShareAll, nullptr,
                               OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return std::nullopt;
@@ -677,7 +682,7 @@ bool RealFileSystem::ReachesWorkingDirectoryEntry(const std::string& path,
   const std::size_t cut = path.find_last_of("/\\:");
   const std::string final_name =
       cut == std::string::npos ? path : path.substr(cut + 1);
-  if (!SameLetters(final_name, name))
+  if (!SameLetters(final_name, name) || NamesDevice(WideName(path)))
     return false;
   // The separator stays, so that "\\vunda.tmp" and "C:vunda.tmp" keep theirs.
   const std::string directory =

@@ -22,6 +22,13 @@ std::wstring LongPathForm(const std::wstring& full_path);
 std::wstring NameForFileSystem(const std::wstring& name,
                                const std::wstring& full_path);
 
+// True when `name` names a device or a pipe rather than a file: the device
+// namespace ("\\.\pipe\x", "\\.\COM1", "\\?\pipe\x") or a reserved
+// device name in any folder and with any extension ("NUL", "con.txt",
+// "CONOUT$"). Opening one only to learn what it is would connect to it,
+// which uses up a single-instance pipe's one connection.
+bool NamesDevice(const std::wstring& name);
+
 }  // namespace vunda
 
 #endif  // VUNDA_PLATFORM_LONG_PATH_H_

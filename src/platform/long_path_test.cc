@@ -39,5 +39,20 @@ TEST(LongPathTest, FullLengthDecidesTheLongForm) {
         << c.full_path.size();
 }
 
+// Devices and pipes are told from files by their names alone, so that no
+// look-up connects to them.
+TEST(LongPathTest, TellsDevicesByTheirNames) {
+  for (const wchar_t* device :
+       {L"\\\\.\\pipe\\listing", L"\\\\?\\pipe\\listing", L"\\\\.\\COM1",
+        L"NUL", L"nul.lst", L"C:\\data\\con.txt", L"CONOUT$", L"lpt3",
+        L"com9 .lst", L"dir/aux"})
+    EXPECT_TRUE(NamesDevice(device)) << device;
+  for (const wchar_t* file :
+       {L"a.lst", L"C:\\data\\a.lst", L"\\\\?\\C:\\data\\a.lst",
+        L"\\\\?\\UNC\\server\\share\\a.lst", L"\\\\server\\share\\nul.d\\a",
+        L"console.lst", L"com10", L"com0", L"nully", L"vunda.tmp"})
+    EXPECT_FALSE(NamesDevice(file)) << file;
+}
+
 }  // namespace
 }  // namespace vunda
