@@ -57,7 +57,7 @@ cmake --build "$root/build" -j "$jobs" --target vunda >/dev/null
 if command -v wine >/dev/null; then
   "$root/tests/wine_runs.sh" "$work/unpacked/vunda.exe" \
     "$root/build/vunda" "$root/examples/survey.lst" \
-    "$build/windows_temp_file_check.exe"
+    "$build/windows_temp_file_check.exe" "$build/windows_no_window_check.exe"
 else
   echo "Wine is not installed: vunda.exe built and packaged, not run"
 fi

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs the Windows vunda.exe under Wine over the file cases, each against
 # what the native build gives for the same input, then the check of what
-# the temp file promises other processes (windows_temp_file_check.exe).
-#   tests/wine_runs.sh VUNDA_EXE NATIVE_VUNDA SAMPLE_LISTING TEMP_FILE_CHECK
+# the temp file promises other processes (windows_temp_file_check.exe) and
+# of a run without a console window (windows_no_window_check.exe).
+#   tests/wine_runs.sh VUNDA_EXE NATIVE_VUNDA SAMPLE_LISTING TEMP_FILE_CHECK \
+#     NO_WINDOW_CHECK
 set -euo pipefail
 exe=$1
 native=$2
 sample=$3
 temp_file_check=$4
+no_window_check=$5
 wine=$(command -v wine)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -145,14 +148,19 @@ for i in 1 2 3 4; do
     cmp -s "together_$i.lst" native_in_place.lst
 done
 
-mkdir temp_file_check
-status=0
-(cd temp_file_check && "$wine" "$temp_file_check" </dev/null >../check.txt 2>&1) ||
-  status=$?
-cat check.txt
-passed=$((passed + $(grep -c '^ok:' check.txt || true)))
-failed=$((failed + $(grep -c '^FAILED:' check.txt || true)))
-check "temp file check: status 0" test "$status" = 0
+# Runs a check program in a folder of its own and counts its lines.
+run_check() {  # NAME PROGRAM ARGS...
+  local name=$1 status=0
+  shift
+  mkdir "$name"
+  (cd "$name" && "$wine" "$@" </dev/null >../"$name.txt" 2>&1) || status=$?
+  cat "$name.txt"
+  passed=$((passed + $(grep -c '^ok:' "$name.txt" || true)))
+  failed=$((failed + $(grep -c '^FAILED:' "$name.txt" || true)))
+  check "$name: status 0" test "$status" = 0
+}
+run_check temp_file_check "$temp_file_check"
+run_check no_window_check "$no_window_check" "$exe"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
