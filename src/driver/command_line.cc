@@ -45,8 +45,8 @@ std::string Usage() {
          "being\n" +
          std::string(words.error_numbers) +
          "; 203 out of memory; 255 a break key\n(" +
-         std::string(words.break_keys) + ").\n\nMore: " +
-         std::string(words.manual) + "\n";
+         std::string(words.break_keys) +
+         ").\n\nMore: " + std::string(words.manual) + "\n";
 }
 
 }  // namespace

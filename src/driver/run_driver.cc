@@ -190,6 +190,9 @@ RunEnd RunDriver::EndOfMove(const std::string& replaced,
       return RunEnd::Complete();
     case MoveOutcome::Kind::NotDurable:
       return RunEnd::CompleteNotDurable(replaced, SystemErrorText(moved.error));
+    case MoveOutcome::Kind::AccessNotCarried:
+      return RunEnd::CompleteWithoutAccessList(replaced,
+                                               SystemErrorText(moved.error));
     case MoveOutcome::Kind::TargetChanged:
       return RunEnd::Notice(
           "cannot replace '" + replaced +

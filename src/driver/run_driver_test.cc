@@ -288,13 +288,21 @@ TEST(RunDriverTest, EndsByWhatTheMoveDid) {
   EXPECT_EQ(files.moves, std::vector<std::string>{"vunda.tmp -> a.lst"});
 
   files.move_flush_error = 0;
+  files.move_access_error = 5;
+  const RunRecord admits_owner_only = RunWith(&files, &console, {"a.lst"});
+  EXPECT_EQ(admits_owner_only.status, 0);
+  EXPECT_NE(admits_owner_only.warning.find("access list"), std::string::npos);
+  EXPECT_EQ(console.screen, "");
+  EXPECT_EQ(files.moves.size(), 2u);
+
+  files.move_access_error = 0;
   files.before_move = [&] { files.files["a.lst"].content += "appended\r\n"; };
   const RunRecord changed = RunWith(&files, &console, {"a.lst"});
   EXPECT_EQ(changed.status, 1);
   EXPECT_EQ(console.screen, kNotice);
   EXPECT_EQ(files.files["a.lst"].content, OrdinaryListing() + "appended\r\n");
   EXPECT_EQ(files.files.count("vunda.tmp"), 0u);
-  EXPECT_EQ(files.moves.size(), 1u);
+  EXPECT_EQ(files.moves.size(), 2u);
 }
 
 // Every notice comes after one line on standard error that names what

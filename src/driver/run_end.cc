@@ -60,14 +60,28 @@ std::string IoStopReport(const IoFailure& stop) {
   return report;
 }
 
+namespace {
+
+// A complete run's warning: "vunda: warning: NAME is converted, but ...".
+RunEnd ConvertedBut(const std::string& replaced, const std::string& what) {
+  RunEnd end = RunEnd::Complete();
+  end.words =
+      "vunda: warning: " + replaced + " is converted, but " + what + "\n";
+  return end;
+}
+
+}  // namespace
+
 RunEnd RunEnd::CompleteNotDurable(const std::string& replaced,
                                   const std::string& reason) {
-  RunEnd end = Complete();
-  end.words = "vunda: warning: " + replaced +
-              " is converted, but the rename could not be flushed to "
-              "disk (" +
-              reason + ")\n";
-  return end;
+  return ConvertedBut(
+      replaced, "the rename could not be flushed to disk (" + reason + ")");
+}
+
+RunEnd RunEnd::CompleteWithoutAccessList(const std::string& replaced,
+                                         const std::string& reason) {
+  return ConvertedBut(replaced, "its access list could not be carried over (" +
+                                    reason + "); it admits only its owner");
 }
 
 int FinishRun(Console* console, const StandardStreams& streams,

@@ -41,6 +41,10 @@ struct RunEnd {
   // for `reason`.
   static RunEnd CompleteNotDurable(const std::string& replaced,
                                    const std::string& reason);
+  // In place, but `replaced` admits only its owner: its access list could
+  // not be given to it, for `reason`.
+  static RunEnd CompleteWithoutAccessList(const std::string& replaced,
+                                          const std::string& reason);
 
   Kind kind;
   IoFailure stop;     // for Kind::Stop: the failed read, write or close

@@ -132,8 +132,9 @@ class FakeFileSystem : public FileSystem {
   bool refuse_moves = false;     // moving the temp file fails with EXDEV
   // Another run holds every file this run locks, for a while.
   bool held_by_another_run = false;
-  int move_flush_error = 0;  // flushing a move fails with this error
-  bool temp_locked = false;  // while a run holds the temp file
+  int move_flush_error = 0;   // flushing a move fails with this error
+  int move_access_error = 0;  // the access list fails, after the move
+  bool temp_locked = false;   // while a run holds the temp file
   // Called as another process would act: before an output is opened, and
   // before the temp file is moved.
   std::function<void()> before_open_output;
@@ -203,6 +204,8 @@ class FakeTempFile : public TempFile {
     files_->files[target] = files_->files[name_];
     files_->files.erase(name_);
     moved_ = true;
+    if (files_->move_access_error)
+      return {MoveOutcome::Kind::AccessNotCarried, files_->move_access_error};
     if (files_->move_flush_error)
       return {MoveOutcome::Kind::NotDurable, files_->move_flush_error};
     return {MoveOutcome::Kind::Durable};

@@ -80,11 +80,13 @@ class OpenedOutput {
 // How TempFile::MoveInto ended.
 struct MoveOutcome {
   enum class Kind {
-    Durable,        // in place, and the rename is on stable storage
-    NotDurable,     // in place, but flushing the rename failed with `error`
-    TargetChanged,  // not moved: the target is no longer the file read;
-                    // the temp file is removed
-    Failed,         // not moved: the temp file stays, private, or is removed
+    Durable,           // in place, and the rename is on stable storage
+    NotDurable,        // in place, but flushing the rename failed with `error`
+    AccessNotCarried,  // in place, admitting only its owner: the target's
+                       // access list could not be given (Windows)
+    TargetChanged,     // not moved: the target is no longer the file read;
+                       // the temp file is removed
+    Failed,            // not moved: the temp file stays, private, or is removed
   };
   Kind kind;
   int error = 0;  // the platform's error number, for NotDurable and Failed

@@ -16,6 +16,7 @@
 #include "platform/file_system.h"
 #include "platform/io_stop_code.h"
 #include "platform/long_path.h"
+#include "platform/windows_move.h"
 
 namespace vunda {
 
@@ -304,39 +305,6 @@ class PrivateSecurity {
   SECURITY_ATTRIBUTES attributes_{};
 };
 
-// Gives the file open as `to` the access list of the file `from`, as Linux
-// gives the converted file the input's mode; an inherited list is inherited
-// again from the directory, a protected one stays protected.
-bool CarryAccessList(const std::wstring& from, HANDLE to) {
-  if (!KeepsAccessLists(to))
-    return true;
-  HANDLE source =
-      CreateFileW(from.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (source == INVALID_HANDLE_VALUE)
-    return false;
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const bool read =
-      GetSecurityInfo(source, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                      nullptr, nullptr, &dacl, nullptr,
-                      &descriptor) == ERROR_SUCCESS;
-  CloseHandle(source);
-  if (!read)
-    return false;
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  GetSecurityDescriptorControl(descriptor, &control, &revision);
-  const SECURITY_INFORMATION what =
-      DACL_SECURITY_INFORMATION |
-      ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
-                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
-  const bool carried = SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr,
-                                       nullptr, dacl, nullptr) == ERROR_SUCCESS;
-  LocalFree(descriptor);
-  return carried;
-}
-
 // Only a plain file with no other name may be written as the temp file; a
 // link, or a name with other hard links, belongs to someone else.
 bool IsPlainFileOfOneName(HANDLE handle) {
@@ -492,51 +460,122 @@ class WindowsTempFile : public TempFile {
 
   // The input's attributes and access list come along, and the file takes
   // its target's place, unless the target is no longer the file that was
-  // read; the flush after the rename makes the new name durable. A
-  // read-only target cannot be replaced, so it loses that attribute just
-  // before, and gets it back if the move fails.
+  // read; the flush after the rename makes the new name durable.
   MoveOutcome MoveInto(const std::string& target,
                        const FileFacts& original) override {
-    const std::wstring wide_target = WideName(target);
-    // The access list first: a file system may keep read-only in the same
-    // bits as access, so setting the list could clear the attribute.
-    if (!NameLeadsTo(name_, handle_))
-      return StayPrivate(ERROR_FILE_NOT_FOUND);
-    if (!CarryAccessList(wide_target, handle_) ||
-        !SetAttributes(handle_, CarriedWindowsAttributes(original.mode)))
-      return StayPrivate(GetLastError());
-    if (!TargetUnchanged(wide_target, original)) {
-      RemoveOpenFile(handle_);
-      return {MoveOutcome::Kind::TargetChanged};
-    }
-    const DWORD target_attributes = GetFileAttributesW(wide_target.c_str());
-    const bool unlocked =
-        target_attributes != INVALID_FILE_ATTRIBUTES &&
-        (target_attributes & FILE_ATTRIBUTE_READONLY) &&
-        SetFileAttributesW(wide_target.c_str(),
-                           target_attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (RenameTo(handle_, wide_target)) {
-      moved_ = true;
-      if (!FlushFileBuffers(handle_))
-        return {MoveOutcome::Kind::NotDurable, int(GetLastError())};
-      return {MoveOutcome::Kind::Durable};
-    }
-    const DWORD error = GetLastError();
-    if (unlocked)
-      SetFileAttributesW(wide_target.c_str(), target_attributes);
-    return StayPrivate(error);
+    Win32MoveSteps steps(this, WideName(target), original);
+    return MoveThroughSteps(&steps);
   }
 
  private:
-  // A file that is not moved, for `error`, is made private again, or
-  // removed when it cannot be.
-  MoveOutcome StayPrivate(DWORD error) {
-    if (!SetAttributes(handle_, FILE_ATTRIBUTE_NORMAL) ||
-        !security_->Apply(handle_))
-      RemoveOpenFile(handle_);
-    return {MoveOutcome::Kind::Failed, int(error),
-            error == ERROR_NOT_SAME_DEVICE};
-  }
+  // The steps of the move, with Win32 calls on the held file.
+  class Win32MoveSteps : public WindowsMoveSteps {
+   public:
+    Win32MoveSteps(WindowsTempFile* temp, std::wstring target,
+                   const FileFacts& original)
+        : temp_(temp), target_(std::move(target)), original_(original) {}
+    ~Win32MoveSteps() override { LocalFree(descriptor_); }
+
+    bool StillNamed() override {
+      return NameLeadsTo(temp_->name_, temp_->handle_);
+    }
+
+    bool ReadTargetAccess() override {
+      if (!KeepsAccessLists(temp_->handle_))
+        return true;  // FAT and exFAT keep none
+      HANDLE source =
+          CreateFileW(target_.c_str(), READ_CONTROL, kShareAll, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (source == INVALID_HANDLE_VALUE)
+        return Failed(GetLastError());
+      const DWORD read =
+          GetSecurityInfo(source, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                          nullptr, nullptr, &dacl_, nullptr, &descriptor_);
+      CloseHandle(source);
+      if (read != ERROR_SUCCESS)
+        return Failed(read);
+      SECURITY_DESCRIPTOR_CONTROL control = 0;
+      DWORD revision = 0;
+      GetSecurityDescriptorControl(descriptor_, &control, &revision);
+      inherits_ = !(control & SE_DACL_PROTECTED);
+      return true;
+    }
+
+    bool TakeAttributes() override {
+      return SetAttributes(temp_->handle_,
+                           CarriedWindowsAttributes(original_.mode)) ||
+             Failed(GetLastError());
+    }
+
+    bool TargetUnchanged() override {
+      return vunda::TargetUnchanged(target_, original_);
+    }
+
+    // A read-only target cannot be replaced by the older rename, so it
+    // loses that attribute just before, and gets it back if the move
+    // fails.
+    bool Rename() override {
+      const DWORD target_attributes = GetFileAttributesW(target_.c_str());
+      const bool unlocked =
+          target_attributes != INVALID_FILE_ATTRIBUTES &&
+          (target_attributes & FILE_ATTRIBUTE_READONLY) &&
+          SetFileAttributesW(target_.c_str(),
+                             target_attributes & ~FILE_ATTRIBUTE_READONLY);
+      if (RenameTo(temp_->handle_, target_)) {
+        temp_->moved_ = true;
+        return true;
+      }
+      const DWORD error = GetLastError();
+      if (unlocked)
+        SetFileAttributesW(target_.c_str(), target_attributes);
+      return Failed(error);
+    }
+
+    // An inheriting list takes what it inherits from the folder the file
+    // is in now, the target's own. Setting a list may clear the read-only
+    // attribute on some file systems, so the attributes come again.
+    bool ApplyTargetAccess() override {
+      if (!descriptor_)
+        return true;
+      const SECURITY_INFORMATION what =
+          DACL_SECURITY_INFORMATION |
+          (inherits_ ? UNPROTECTED_DACL_SECURITY_INFORMATION
+                     : PROTECTED_DACL_SECURITY_INFORMATION);
+      const DWORD set = SetSecurityInfo(temp_->handle_, SE_FILE_OBJECT, what,
+                                        nullptr, nullptr, dacl_, nullptr);
+      if (set != ERROR_SUCCESS)
+        return Failed(set);
+      return TakeAttributes();
+    }
+
+    bool Flush() override {
+      return FlushFileBuffers(temp_->handle_) || Failed(GetLastError());
+    }
+
+    // Made private again, or removed when it cannot be.
+    void StayPrivate() override {
+      if (!SetAttributes(temp_->handle_, FILE_ATTRIBUTE_NORMAL) ||
+          !temp_->security_->Apply(temp_->handle_))
+        RemoveOpenFile(temp_->handle_);
+    }
+
+    void Remove() override { RemoveOpenFile(temp_->handle_); }
+    std::uint32_t Error() override { return error_; }
+
+   private:
+    bool Failed(DWORD error) {
+      error_ = error;
+      return false;
+    }
+
+    WindowsTempFile* temp_;
+    std::wstring target_;
+    const FileFacts& original_;
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    PACL dacl_ = nullptr;
+    bool inherits_ = false;
+    DWORD error_ = 0;
+  };
 
   HANDLE handle_;
   WindowsOutputFile output_;

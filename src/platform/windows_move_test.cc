@@ -1,0 +1,89 @@
+#include "platform/windows_move.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vunda {
+namespace {
+
+// Records each step and fails the one named.
+class RecordedSteps : public WindowsMoveSteps {
+ public:
+  explicit RecordedSteps(std::string failing, std::uint32_t error = 5)
+      : failing_(std::move(failing)), error_(error) {}
+
+  bool StillNamed() override { return Step("StillNamed"); }
+  bool ReadTargetAccess() override { return Step("ReadTargetAccess"); }
+  bool TakeAttributes() override { return Step("TakeAttributes"); }
+  bool TargetUnchanged() override { return Step("TargetUnchanged"); }
+  bool Rename() override { return Step("Rename"); }
+  bool ApplyTargetAccess() override { return Step("ApplyTargetAccess"); }
+  bool Flush() override { return Step("Flush"); }
+  void StayPrivate() override { Step("StayPrivate"); }
+  void Remove() override { Step("Remove"); }
+  std::uint32_t Error() override { return error_; }
+
+  std::vector<std::string> steps;
+
+ private:
+  bool Step(const std::string& name) {
+    steps.push_back(name);
+    return name != failing_;
+  }
+
+  std::string failing_;
+  std::uint32_t error_;
+};
+
+using Steps = std::vector<std::string>;
+
+// The target's access list is read before the target is replaced and
+// given to the file only once it is under the target's name, so that what
+// it inherits comes from the target's own folder, not from the working
+// directory where the temp file was.
+TEST(WindowsMoveTest, AccessListIsGivenUnderTheTargetsName) {
+  RecordedSteps steps("");
+  EXPECT_EQ(MoveThroughSteps(&steps).kind, MoveOutcome::Kind::Durable);
+  EXPECT_EQ(steps.steps,
+            (Steps{"StillNamed", "ReadTargetAccess", "TakeAttributes",
+                   "TargetUnchanged", "Rename", "ApplyTargetAccess", "Flush"}));
+}
+
+TEST(WindowsMoveTest, EachFailureEndsAsItShould) {
+  const struct {
+    const char* failing;
+    MoveOutcome::Kind kind;
+    const char* last;  // the last step taken
+  } cases[] = {
+      {"StillNamed", MoveOutcome::Kind::Failed, "StayPrivate"},
+      {"ReadTargetAccess", MoveOutcome::Kind::Failed, "StayPrivate"},
+      {"TakeAttributes", MoveOutcome::Kind::Failed, "StayPrivate"},
+      {"TargetUnchanged", MoveOutcome::Kind::TargetChanged, "Remove"},
+      {"Rename", MoveOutcome::Kind::Failed, "StayPrivate"},
+      // In place already: nothing is made private or removed.
+      {"ApplyTargetAccess", MoveOutcome::Kind::AccessNotCarried,
+       "ApplyTargetAccess"},
+      {"Flush", MoveOutcome::Kind::NotDurable, "Flush"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    RecordedSteps steps(c.failing);
+    const MoveOutcome outcome = MoveThroughSteps(&steps);
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(steps.steps.back(), c.last);
+  }
+}
+
+TEST(WindowsMoveTest, ARenameAcrossVolumesIsSaidSo) {
+  RecordedSteps across("Rename", 17);  // ERROR_NOT_SAME_DEVICE
+  const MoveOutcome outcome = MoveThroughSteps(&across);
+  EXPECT_TRUE(outcome.other_file_system);
+  EXPECT_EQ(outcome.error, 17);
+  RecordedSteps denied("Rename", 5);
+  EXPECT_FALSE(MoveThroughSteps(&denied).other_file_system);
+}
+
+}  // namespace
+}  // namespace vunda
