@@ -2,12 +2,25 @@
 
 namespace vunda {
 
-namespace {
+bool IsUpperRecordLetter(char letter) { return LowerOfUpper(letter); }
 
-bool IsUpperRecordLetter(char c) { return c == 'Q' || c == 'R'; }
-bool IsLowerRecordLetter(char c) { return c == 'q' || c == 'r'; }
+bool IsLowerRecordLetter(char letter) { return UpperOfLower(letter) != letter; }
 
-}  // namespace
+const char* LowerOfUpper(char upper) {
+  for (const RecordLetterPair& pair : kRecordLetters) {
+    if (pair.upper == upper)
+      return &pair.lower;
+  }
+  return nullptr;
+}
+
+char UpperOfLower(char lower) {
+  for (const RecordLetterPair& pair : kRecordLetters) {
+    if (pair.lower == lower)
+      return pair.upper;
+  }
+  return lower;
+}
 
 LineClass ClassifyLine(std::string_view line) {
   if (line.empty())
@@ -19,28 +32,6 @@ LineClass ClassifyLine(std::string_view line) {
       line.size() < kNarrowWideBoundary)
     return LineClass::Narrow;
   return LineClass::Ordinary;
-}
-
-char LowerLetter(char letter) {
-  switch (letter) {
-    case 'Q':
-      return 'q';
-    case 'R':
-      return 'r';
-    default:
-      return letter;
-  }
-}
-
-char UpperLetter(char letter) {
-  switch (letter) {
-    case 'q':
-      return 'Q';
-    case 'r':
-      return 'R';
-    default:
-      return letter;
-  }
 }
 
 }  // namespace vunda

@@ -16,13 +16,26 @@ inline constexpr std::size_t kNarrowWideBoundary = 78;
 // 1 to 77 bytes. Everything else, the empty line included, is Ordinary.
 LineClass ClassifyLine(std::string_view line);
 
-// The lower-line letter for an upper-line letter: "q" for "Q", "r" for "R";
-// any other byte is returned as it is.
-char LowerLetter(char letter);
+// The record letters: each upper-line letter with the lower-line letter
+// of its narrow pairs. Every question about letters is answered from this
+// table alone.
+struct RecordLetterPair {
+  char upper;
+  char lower;
+};
+inline constexpr RecordLetterPair kRecordLetters[] = {{'Q', 'q'}, {'R', 'r'}};
 
-// The upper-line letter for a lower-line letter: "Q" for "q", "R" for "r";
-// any other byte is returned as it is.
-char UpperLetter(char letter);
+bool IsUpperRecordLetter(char letter);
+bool IsLowerRecordLetter(char letter);
+
+// The lower-line letter of the upper-line letter `upper`, as the byte in
+// the table itself, which outlives every line that points at it; null for
+// any other byte.
+const char* LowerOfUpper(char upper);
+
+// The upper-line letter of the lower-line letter `lower`; any other byte,
+// an upper-line letter included, is returned as it is.
+char UpperOfLower(char lower);
 
 }  // namespace vunda
 

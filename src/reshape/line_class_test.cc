@@ -50,6 +50,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ClassCase{{"LineFeed10"}, '\n', 10, LineClass::Ordinary}),
     CaseName());
 
+// Every letter question follows the one table: each upper letter with
+// its lower one, and no other byte a record letter.
+TEST(RecordLettersTest, EveryQuestionFollowsTheTable) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    const RecordLetterPair* as_upper = nullptr;
+    const RecordLetterPair* as_lower = nullptr;
+    for (const RecordLetterPair& pair : kRecordLetters) {
+      as_upper = pair.upper == c ? &pair : as_upper;
+      as_lower = pair.lower == c ? &pair : as_lower;
+    }
+    SCOPED_TRACE(byte);
+    EXPECT_EQ(IsUpperRecordLetter(c), as_upper != nullptr);
+    EXPECT_EQ(IsLowerRecordLetter(c), as_lower != nullptr);
+    if (as_upper) {
+      ASSERT_NE(LowerOfUpper(c), nullptr);
+      EXPECT_EQ(*LowerOfUpper(c), as_upper->lower);
+    } else {
+      EXPECT_EQ(LowerOfUpper(c), nullptr);
+    }
+    EXPECT_EQ(UpperOfLower(c), as_lower ? as_lower->upper : c);
+    const std::string narrow = std::string(1, c) + "KEY";
+    EXPECT_EQ(ClassifyLine(narrow),
+              as_upper || as_lower ? LineClass::Narrow : LineClass::Ordinary);
+    EXPECT_EQ(ClassifyLine(std::string(1, c) + std::string(100, 'x')),
+              as_upper ? LineClass::Wide : LineClass::Ordinary);
+  }
+}
+
 TEST(LineClassTest, EmptyLineIsOrdinary) {
   EXPECT_EQ(ClassifyLine(""), LineClass::Ordinary);
 }

@@ -6,13 +6,13 @@
 namespace vunda {
 
 bool CurrentIsUpper(std::string_view pending, std::string_view current) {
-  return UpperLetter(pending.front()) == current.front();
+  return UpperOfLower(pending.front()) == current.front();
 }
 
 bool NarrowLinesPair(std::string_view pending, std::string_view current) {
   const char p = pending.front();
   const char c = current.front();
-  const bool letters_pair = UpperLetter(c) == p || UpperLetter(p) == c;
+  const bool letters_pair = UpperOfLower(c) == p || UpperOfLower(p) == c;
   return letters_pair && Columns(pending, kKey) == Columns(current, kKey);
 }
 

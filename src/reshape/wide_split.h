@@ -10,12 +10,6 @@
 
 namespace vunda {
 
-// The lower-case letter of a lower line, where it outlives any line.
-inline const char* LowerLetterOf(char letter) {
-  static constexpr char kLetters[] = {'q', 'r'};
-  return LowerLetter(letter) == 'q' ? &kLetters[0] : &kLetters[1];
-}
-
 // Splits a wide record line into its narrow pair, handed to `out` as two
 // lines, upper then lower, in pieces of `wide`. The upper line keeps the
 // letter, the key, three fields and the tail; the lower line gets the
@@ -34,7 +28,7 @@ void SplitWide(std::string_view wide, SplitArrangement arrangement, Out& out) {
   }
   out.Bytes(ColumnsFrom(wide, kTailFirst));
   out.EndLine();
-  out.template Fixed<1>(LowerLetterOf(wide.front()));
+  out.template Fixed<1>(LowerOfUpper(wide.front()));
   PutColumns<kKey>(out, wide, whole);
   if (interleaved) {
     PutColumns<kField2>(out, wide, whole);
