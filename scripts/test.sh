@@ -33,6 +33,20 @@ run_suite() {
 }
 
 run_suite build "released build" -DCMAKE_BUILD_TYPE=Release
+# The runs under test start from an environment of their own: a caller's
+# locale, terminal, options and a temporary directory with a space in its
+# name change nothing.
+odd_tmp=$(mktemp -d "${TMPDIR:-/tmp}/with space.XXXXXX")
+chmod 755 "$odd_tmp"  # the runs as nobody reach their files through it
+echo "== released build: the tests again from an odd caller's environment"
+odd_log=$(mktemp)
+LANG=en_US.UTF-8 LC_ALL=cs_CZ.UTF-8 TERM=dumb POSIXLY_CORRECT=1 COLUMNS=20 \
+  TMPDIR=$odd_tmp ctest --test-dir build -j "$jobs" --output-on-failure \
+  >"$odd_log" 2>&1 || true
+grep -E "tests passed|\*\*\*" "$odd_log" || true
+rm -rf "$odd_tmp"
+grep -q "100% tests passed" "$odd_log" || { cat "$odd_log"; exit 1; }
+rm -f "$odd_log"
 run_suite build-sanitize "sanitizer build" -DCMAKE_BUILD_TYPE=Debug \
   -DVUNDA_SANITIZE=ON
 fuzz_seconds=${FUZZ_SECONDS:-20}

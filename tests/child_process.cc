@@ -84,16 +84,15 @@ void BecomeNobody() {
   }
   dup2(out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
-  const int in_fd = open(
-      launch.stdin_path.empty() ? "/dev/null" : launch.stdin_path.c_str(),
-      O_RDONLY);
+  const int in_fd =
+      open(launch.stdin_path.empty() ? "/dev/null" : launch.stdin_path.c_str(),
+           O_RDONLY);
   dup2(in_fd, STDIN_FILENO);
   for (int fd : launch.closed_descriptors)
     close(fd);
   for (int signal_number : launch.ignored_signals)
     signal(signal_number, SIG_IGN);
-  for (const std::string& setting : launch.environment)
-    putenv(const_cast<char*>(setting.c_str()));
+
   if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0)
     _exit(127);
   if (launch.file_size_limit) {
@@ -103,13 +102,17 @@ void BecomeNobody() {
   }
   if (launch.as_nobody && geteuid() == 0)
     BecomeNobody();
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(binary.c_str()));
-  for (const std::string& arg : launch.args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  execv(binary.c_str(), argv.data());
-  _exit(127);
+  std::vector<std::string> args = {binary};
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
+  ExecWith(binary, args, FixedEnvironment(launch.environment));
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (const std::string& text : strings)
+    pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
 }
 
 void Drain(int* fd, std::string* into) {
@@ -124,6 +127,23 @@ void Drain(int* fd, std::string* into) {
 }
 
 }  // namespace
+
+std::vector<std::string> FixedEnvironment(
+    const std::vector<std::string>& added) {
+  std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin"};
+  for (const char* name : {"HOME", "TMPDIR"}) {
+    if (const char* value = std::getenv(name))
+      environment.push_back(std::string(name) + "=" + value);
+  }
+  environment.insert(environment.end(), added.begin(), added.end());
+  return environment;
+}
+
+void ExecWith(const std::string& program, const std::vector<std::string>& args,
+              const std::vector<std::string>& environment) {
+  execve(program.c_str(), Pointers(args).data(), Pointers(environment).data());
+  _exit(127);
+}
 
 const char* VundaBinary() {
   const char* binary = std::getenv("VUNDA_BINARY");

@@ -29,7 +29,7 @@ struct Launch {
   std::vector<std::string> args;  // after the program name
   std::string cwd;
   std::optional<long> file_size_limit;   // RLIMIT_FSIZE in bytes
-  std::vector<std::string> environment;  // NAME=VALUE, added to the test's
+  std::vector<std::string> environment;  // NAME=VALUE, added to the fixed
   std::vector<int> closed_descriptors;   // closed before vunda starts
   std::vector<int> ignored_signals;      // set to SIG_IGN before it starts
   std::string stdin_path;   // standard input from this file, not /dev/null
@@ -41,6 +41,18 @@ struct Launch {
 // The vunda binary under test: $VUNDA_BINARY, else the one built beside
 // the tests.
 const char* VundaBinary();
+
+// The environment a program under test starts with, whatever the test's
+// own: PATH fixed, HOME and TMPDIR as the test has them, then `added`
+// (NAME=VALUE), so that no caller's locale, terminal or options change
+// what a test sees.
+std::vector<std::string> FixedEnvironment(
+    const std::vector<std::string>& added = {});
+
+// Runs `program` with `args` (program name first) in `environment`.
+[[noreturn]] void ExecWith(const std::string& program,
+                           const std::vector<std::string>& args,
+                           const std::vector<std::string>& environment);
 
 // Makes `launch` preload the fault shim (tests/fault_shim.cc) with
 // `settings`, its NAME=VALUE choices of what to fail or record; set

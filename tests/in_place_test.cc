@@ -251,8 +251,9 @@ TEST_P(FlushTest, AfterTheRenameTheRunIsComplete) {
   EXPECT_EQ(outcome.err,
             c.reason.empty() ? "" : NotDurableWarning("a.lst", c.reason));
   EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
-  EXPECT_EQ(Lines(ReadFile(log)).back().rfind("syncfs ", 0) == 0,
-            c.whole_file_system);
+  const std::vector<std::string> calls = Lines(ReadFile(log));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().rfind("syncfs ", 0) == 0, c.whole_file_system);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,7 +293,9 @@ TEST_F(InPlaceRunTest, UnreadableInputDirectoryIsFlushedAsAWhole) {
   ExpectCompleteRun(RunVunda(launch));
   chmod(At("wx").c_str(), 0755);
   EXPECT_EQ(ReadFile(At("wx/a.lst")), kInterleaved);
-  EXPECT_EQ(Lines(ReadFile(log)).back().rfind("syncfs ", 0), 0u);
+  const std::vector<std::string> calls = Lines(ReadFile(log));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().rfind("syncfs ", 0), 0u);
 }
 
 // The converted file has exactly the input's access ACL, never what the

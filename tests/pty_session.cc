@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "tests/child_process.h"
+
 namespace vunda_test {
 
 namespace {
@@ -82,12 +84,7 @@ PtySession::PtySession(const std::vector<std::string>& argv,
           open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, STDOUT_FILENO);
     }
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-      args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    ExecWith(argv[0], argv, FixedEnvironment());
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
 }
