@@ -1,4 +1,4 @@
-// Measures vunda against the fastest run its 128-byte write unit allows
+// Measures vunda against the fastest run its write unit allows
 // (write_floor), the machine's plain copy (cat) and an awk program that
 // does the same conversion, on generated listings of several sizes. Each
 // contender runs several times, interleaved, after a sync; medians are
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/listing_generator.h"
+#include "linefile/line_writer.h"
 
 namespace {
 
@@ -214,7 +215,8 @@ int main(int argc, char** argv) {
         {"vunda IN OUT", {vunda, input, out}, nullptr, {}},
         {"vunda IN OUT /err", {vunda, in_place, "/err"}, fresh_copy, {}},
         {"vunda IN (in place)", {vunda, in_place}, fresh_copy, {}},
-        {"floor (128-byte writes)",
+        {"floor (" + std::to_string(vunda::LineWriter::kWriteUnit) +
+             "-byte writes)",
          {floor, input, out, output_bytes},
          nullptr,
          {}},

@@ -66,7 +66,7 @@ void CheckStopAtFullDisk(std::string_view input, SplitArrangement arrangement,
   Check(end.kind == RunEnd::Kind::Stop &&
             end.stop.operation == IoOperation::WriteOutput,
         "a full disk stops the run at a write");
-  Check(end.stop.code == (at % 128 == 0 ? 5 : kDiskFullCode),
+  Check(end.stop.code == (at % LineWriter::kWriteUnit == 0 ? 5 : kDiskFullCode),
         "a unit failing in part reports a full disk");
   Check(out.written() == whole.substr(0, at),
         "the output holds what was written before the failure");

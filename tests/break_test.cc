@@ -23,7 +23,7 @@ class BreakTest : public testing::Test {
   BreakTest() : feed_(dir_ / "input.fifo") {}
 
   // Starts a run reading the pipe, feeds it the listing's first half and
-  // waits until the run has written its first 128 bytes (the first half
+  // waits until the run has written its first unit (the first half
   // holds the wide record, whose split fills a unit): it is then in its
   // loop, waiting for the rest of the input.
   std::unique_ptr<ChildProcess> StartHalfFedRun() {
@@ -31,7 +31,8 @@ class BreakTest : public testing::Test {
         Launch{{"input.fifo", "out.lst"}, dir_.path(), std::nullopt});
     feed_.Open();
     feed_.Feed(kListing.substr(0, kListing.size() / 2));
-    for (int i = 0; i < 2000 && ReadFile(dir_ / "out.lst").size() < 128; ++i)
+    for (int i = 0; i < 2000 && ReadFile(dir_ / "out.lst").size() < kWriteUnit;
+         ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return child;
   }
@@ -61,7 +62,7 @@ TEST_F(BreakTest, InterruptEndsTheRunAtOnceWith255) {
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out, "");
   // Left as it was at that moment: one unit written, the rest never.
-  EXPECT_EQ(ReadFile(dir_ / "out.lst"), kInterleaved.substr(0, 128));
+  EXPECT_EQ(ReadFile(dir_ / "out.lst"), kInterleaved.substr(0, kWriteUnit));
 }
 
 // A break noted before the notice is acted on right after its first line.

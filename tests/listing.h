@@ -50,6 +50,11 @@ inline const std::string kBlock =
     "\r\n" + Record('q', kKey42, Fields("456")) + "\r\n" +
     Record('R', kKey43, Fields("123456")) + "\r\nend\r\n";
 
+// Output leaves vunda in units of this many bytes, as users have always
+// seen it: what a stopped run leaves, and what a reader of a pipe gets
+// before the run waits for more input.
+inline constexpr std::size_t kWriteUnit = 128;
+
 // The failure notice, byte for byte.
 inline const std::string kNotice =
     "Chyba v modulu VUNDA (dodatek k SW KALMIR).\r\n"

@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
 // for more input: here the output while the run waits on its pipe.
 TEST_F(RunTest, CompleteUnitsAreWrittenBeforeTheRunWaitsForInput) {
   const std::string first_part = kListing.substr(0, 150);
-  const std::string converted_part = kInterleaved.substr(0, 128);
+  const std::string converted_part = kInterleaved.substr(0, kWriteUnit);
   FifoFeed feed(At("input.fifo"));
   ChildProcess child({{"input.fifo", "out.lst"}, dir_.path()});
   feed.Open();
@@ -284,7 +284,7 @@ TEST_F(RunTest, FullDeviceStopsWithRuntimeError) {
   WriteFile(At("a.lst"), kListing);
   const Outcome outcome = Run({"a.lst", "/dev/full"});
   EXPECT_EQ(outcome.exit_status, 101);
-  // The first 128 bytes are complete with the split of input line 2.
+  // The first unit is complete with the split of input line 2.
   EXPECT_EQ(outcome.out, "Runtime error 101 at 0002:0002.\r\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(ReadFile(At("a.lst")), kListing);

@@ -1,5 +1,5 @@
 // The line loop with its batched writer, against a reference that writes
-// one 128-byte unit at a time as the old module did. For every fault
+// one unit at a time as the old module did. For every fault
 // point both must leave the same bytes in the output and stop with the
 // same code at the same place: the batching is not observable.
 
@@ -59,7 +59,7 @@ class ReferenceWriter {
   }
 
   OutputFile* file_;
-  char unit_[128];
+  char unit_[LineWriter::kWriteUnit];
   std::size_t used_ = 0;
   std::uint64_t line_ = 0;
 };
@@ -132,10 +132,14 @@ struct Faults {
   int output_close_code = 0;
 };
 
+// Reads of this many bytes, unless a listing needs its own.
+constexpr std::size_t kReadChunk = 100;
+constexpr std::size_t kUnit = LineWriter::kWriteUnit;
+
 template <typename Convert>
 Outcome RunWith(Convert convert, const std::string& listing,
-                const Faults& faults) {
-  FakeInputFile input(listing, 100);
+                const Faults& faults, std::size_t chunk = kReadChunk) {
+  FakeInputFile input(listing, chunk);
   if (faults.fail_read)
     input.FailRead(faults.fail_read, 162);
   input.FailClose(faults.input_close_code);
@@ -167,14 +171,15 @@ void ExpectSameOutcome(const Outcome& batched, const Outcome& reference) {
 // or moving nothing at a few offsets, the disk filling there or the call
 // that reaches there failing as a whole, every read, and both closes.
 std::vector<std::pair<std::string, Faults>> FaultPoints(
-    const std::string& listing) {
-  const Outcome whole = RunWith(ReferenceConvert, listing, {});
+    const std::string& listing, std::size_t chunk) {
+  const Outcome whole = RunWith(ReferenceConvert, listing, {}, chunk);
   EXPECT_EQ(whole.end.kind, RunEnd::Kind::Complete);
-  const std::size_t units = whole.written.size() / 128 + 1;
+  const std::size_t units = whole.written.size() / kUnit + 1;
   std::vector<std::pair<std::string, Faults>> points = {{"none", {}}};
   for (std::size_t unit = 0; unit < units; ++unit) {
-    for (std::size_t offset : {0, 1, 64, 127}) {
-      const std::size_t at = unit * 128 + offset;
+    for (std::size_t offset :
+         {std::size_t{0}, std::size_t{1}, kUnit / 2, kUnit - 1}) {
+      const std::size_t at = unit * kUnit + offset;
       const std::string place =
           "unit " + std::to_string(unit) + " +" + std::to_string(offset);
       for (WriteFault fault :
@@ -189,7 +194,8 @@ std::vector<std::pair<std::string, Faults>> FaultPoints(
       }
     }
   }
-  for (int read = 1; read <= static_cast<int>(listing.size() / 100) + 1; ++read)
+  for (int read = 1; read <= static_cast<int>(listing.size() / chunk) + 1;
+       ++read)
     points.push_back({"read " + std::to_string(read), {.fail_read = read}});
   points.push_back({"input close", {.input_close_code = 9}});
   points.push_back({"output close", {.output_close_code = 150}});
@@ -197,26 +203,35 @@ std::vector<std::pair<std::string, Faults>> FaultPoints(
 }
 
 TEST(ConvertLinesTest, BatchedUnitsFailExactlyAsUnitsWrittenOneByOne) {
-  const std::string listings[] = {
-      MixedListing(),
+  // A narrow line of 72 bytes with its CR LF.
+  const std::string narrow = "q" + std::string(69, 'k') + "\r\n";
+  const struct {
+    std::string text;
+    std::size_t chunk;
+  } listings[] = {
+      {MixedListing(), kReadChunk},
       // The last line is released only at the end of the input and
       // completes a unit there, before the input is closed.
-      std::string(100, 'o') + "\r\nq" + std::string(25, 'k') + "\r\n",
+      {std::string(kUnit - 28, 'o') + "\r\nq" + std::string(25, 'k') + "\r\n",
+       kReadChunk},
       // The first line completes a unit exactly; the second, a narrow line
-      // held back, is read before the next read writes that unit out, so
-      // the unit belongs to line 1 although line 2 is the current one.
-      std::string(126, 'o') + "\r\nq" + std::string(69, 'k') + "\r\n" +
-          std::string(30, 'o') + "\r\n",
+      // held back, is read before the next read (its end is a read's end)
+      // writes that unit out, so the unit belongs to line 1 although line
+      // 2 is the current one.
+      {std::string(kUnit - 2, 'o') + "\r\n" + narrow + std::string(30, 'o') +
+           "\r\n",
+       (kUnit + narrow.size()) / 2},
   };
   std::size_t tried = 0;
-  for (const std::string& listing : listings) {
+  for (const auto& [listing, chunk] : listings) {
     for (std::size_t batch_units :
          {std::size_t{1}, std::size_t{3}, LineWriter::kDefaultBatchUnits}) {
-      for (const auto& [name, faults] : FaultPoints(listing)) {
+      for (const auto& [name, faults] : FaultPoints(listing, chunk)) {
         SCOPED_TRACE(name + ", " + std::to_string(batch_units) +
                      " units a batch");
-        ExpectSameOutcome(RunWith(BatchedConvert(batch_units), listing, faults),
-                          RunWith(ReferenceConvert, listing, faults));
+        ExpectSameOutcome(
+            RunWith(BatchedConvert(batch_units), listing, faults, chunk),
+            RunWith(ReferenceConvert, listing, faults, chunk));
         ++tried;
       }
     }
@@ -271,7 +286,7 @@ TEST(ConvertLinesTest, ReadFailureInsideALongLineStopsAtThatLine) {
   const std::string listing = LongLineListing();
   const auto convert = [&](std::size_t buffer, std::size_t fail_at,
                            FakeOutputFile* output) {
-    FakeInputFile input(listing, 100);
+    FakeInputFile input(listing, kReadChunk);
     input.FailReadAt(fail_at, 162);
     return buffer == 0
                ? ReferenceConvert(SplitArrangement::Interleaved, &input, output)

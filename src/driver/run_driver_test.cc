@@ -16,13 +16,16 @@ namespace {
 using vunda_test::kNotice;
 
 // 40 ordinary lines of 64 bytes with their CR LF: they pass unchanged, and
-// every second line completes one 128-byte write unit, so the line at which
-// each read and write happens is known in advance.
+// every few lines complete one write unit, so the line at which each read
+// and write happens is known in advance.
 constexpr int kLines = 40;
 constexpr std::size_t kLineBytes = 64;
+constexpr std::size_t kUnit = LineWriter::kWriteUnit;
+static_assert(kUnit % kLineBytes == 0 && kLines * kLineBytes % kUnit == 0);
+constexpr int kLinesPerUnit = kUnit / kLineBytes;
 constexpr std::size_t kReadChunk = 640;  // ten lines a read
 constexpr int kReads = kLines * kLineBytes / kReadChunk + 1;  // + end of file
-constexpr int kWrites = kLines * kLineBytes / 128;
+constexpr int kWrites = kLines * kLineBytes / kUnit;
 
 std::string OrdinaryListing() {
   std::string listing;
@@ -77,20 +80,21 @@ std::vector<FaultPoint> AllFaultPoints() {
     plan.fail_read = n;
     plan.code = 162;  // a device fault
     const int lines_done = (n - 1) * kReadChunk / kLineBytes;
+    // Only complete units leave before a read.
     points.push_back({"read " + std::to_string(n), plan, 162, 1, lines_done + 1,
-                      lines_done * kLineBytes});
+                      lines_done * kLineBytes / kUnit * kUnit});
   }
   for (int n = 1; n <= kWrites; ++n) {
     FaultPlan plan;
-    plan.fail_write_at = (n - 1) * 128u;
+    plan.fail_write_at = (n - 1) * kUnit;
     plan.code = 5;
-    points.push_back(
-        {"write " + std::to_string(n), plan, 5, 2, 2 * n, (n - 1) * 128u});
+    points.push_back({"write " + std::to_string(n), plan, 5, 2,
+                      kLinesPerUnit * n, (n - 1) * kUnit});
     FaultPlan partial;
-    partial.fail_write_at = (n - 1) * 128u + 10;
+    partial.fail_write_at = (n - 1) * kUnit + 10;
     partial.code = 28;
     points.push_back({"partial write " + std::to_string(n), partial, 101, 2,
-                      2 * n, (n - 1) * 128u + 10});
+                      kLinesPerUnit * n, (n - 1) * kUnit + 10});
   }
   FaultPlan input_close;
   input_close.input_close_code = 9;
@@ -149,7 +153,8 @@ TEST(RunDriverFaultTest, StopWithCodeOneIsToldApartByItsReport) {
   FakeConsole console;
   const RunRecord run = RunWith(&files, &console, {"a.lst", "b.lst"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.report, "Runtime error 001 at 0002:0002.\r\n");
+  EXPECT_EQ(run.report,
+            IoStopReport({IoOperation::WriteOutput, 1, kLinesPerUnit}));
   EXPECT_EQ(console.screen, "");
 }
 

@@ -28,7 +28,12 @@ namespace vunda {
 class LineWriter {
  public:
   static constexpr std::size_t kWriteUnit = 128;
-  static constexpr std::size_t kDefaultBatchUnits = 2048;
+  // Complete units leave in batches of this many bytes (the units a batch
+  // holds follow from it), few enough system calls to come near a block
+  // copy's speed while memory stays small.
+  static constexpr std::size_t kBatchBytes = 256 * 1024;
+  static_assert(kBatchBytes % kWriteUnit == 0);
+  static constexpr std::size_t kDefaultBatchUnits = kBatchBytes / kWriteUnit;
 
   explicit LineWriter(OutputFile* file,
                       std::size_t batch_units = kDefaultBatchUnits);

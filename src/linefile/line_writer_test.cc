@@ -16,6 +16,8 @@ namespace {
 using vunda_test::CaseName;
 using vunda_test::NamedCase;
 
+constexpr std::size_t kUnit = LineWriter::kWriteUnit;
+
 TEST(LineWriterTest, EndsEveryLineWithCrLfAndAddsNothing) {
   FakeOutputFile file;
   LineWriter writer(&file);
@@ -35,33 +37,40 @@ TEST(LineWriterTest, OnlyWholeUnitsLeaveBeforeClose) {
     SCOPED_TRACE(batch_units);
     FakeOutputFile file;
     LineWriter writer(&file, batch_units);
-    const std::string text = std::string(98, 'x') + "\r\n" +
-                             std::string(98, 'x') + "\r\n" +
-                             std::string(400, 'y') + "\r\n";
-    writer.WriteLine(std::string(98, 'x'));
-    writer.WriteLine(std::string(98, 'x'));
-    writer.WriteLine(std::string(400, 'y'));
+    // Two lines within a unit each, then one longer than two whole units.
+    const std::string short_line(kUnit - 30, 'x');
+    const std::string long_line(3 * kUnit + 16, 'y');
+    const std::string text =
+        short_line + "\r\n" + short_line + "\r\n" + long_line + "\r\n";
+    writer.WriteLine(short_line);
+    writer.WriteLine(short_line);
+    writer.WriteLine(long_line);
     EXPECT_EQ(file.written(),
-              text.substr(0, file.written().size() / 128 * 128));
-    EXPECT_EQ(file.written().size() % 128, 0u);
-    EXPECT_LE(text.size() - file.written().size(), batch_units * 128);
+              text.substr(0, file.written().size() / kUnit * kUnit));
+    EXPECT_EQ(file.written().size() % kUnit, 0u);
+    EXPECT_LE(text.size() - file.written().size(), batch_units * kUnit);
+    const std::size_t complete = text.size() / kUnit * kUnit;
     writer.WriteOutCompleteUnits();
-    EXPECT_EQ(file.written(), text.substr(0, 512));
+    EXPECT_EQ(file.written(), text.substr(0, complete));
     writer.Close();
     EXPECT_EQ(file.written(), text);
-    EXPECT_EQ(file.write_sizes().back(), 602u - 512u);
+    EXPECT_EQ(file.write_sizes().back(), text.size() - complete);
   }
 }
 
 // Lines built by an Appender from fixed and free pieces, as the reshaper
-// builds them: some short, some longer than a whole batch.
+// builds them: some short, one longer than the batches of up to three
+// units that the tests use.
 struct BuiltLines {
   std::string text;
   std::vector<std::size_t> ends;  // where each line ends, its CR LF included
 
   explicit BuiltLines(LineWriter* writer) {
     const std::string field(28, 'f');
-    for (std::size_t tail : {0, 5, 40, 0, 300, 17, 1, 2, 3, 90}) {
+    for (std::size_t tail :
+         {std::size_t{0}, std::size_t{5}, std::size_t{40}, std::size_t{0},
+          3 * kUnit + 44, std::size_t{17}, std::size_t{1}, std::size_t{2},
+          std::size_t{3}, std::size_t{90}}) {
       writer->SetInputLine(ends.size() + 1);
       const std::string free(tail, char('a' + ends.size()));
       LineWriter::Appender out(writer);
@@ -80,7 +89,7 @@ struct BuiltLines {
   // The input line whose processing completed unit `unit`, or the last.
   std::uint64_t LineCompleting(std::size_t unit) const {
     for (std::size_t i = 0; i < ends.size(); ++i) {
-      if (ends[i] >= (unit + 1) * LineWriter::kWriteUnit)
+      if (ends[i] >= (unit + 1) * kUnit)
         return i + 1;
     }
     return ends.size();
@@ -96,9 +105,9 @@ TEST(LineWriterTest, AppenderBuildsLinesAcrossBatches) {
     LineWriter writer(&file, batch_units);
     const BuiltLines lines(&writer);
     EXPECT_EQ(file.written(),
-              lines.text.substr(0, file.written().size() / 128 * 128));
-    EXPECT_EQ(file.written().size() % 128, 0u);
-    EXPECT_LE(lines.text.size() - file.written().size(), batch_units * 128);
+              lines.text.substr(0, file.written().size() / kUnit * kUnit));
+    EXPECT_EQ(file.written().size() % kUnit, 0u);
+    EXPECT_LE(lines.text.size() - file.written().size(), batch_units * kUnit);
     writer.Close();
     EXPECT_EQ(file.written(), lines.text);
   }
@@ -110,14 +119,14 @@ TEST(LineWriterTest, AppenderUnitFailsAtTheLineThatCompletedIt) {
   FakeOutputFile sizing;
   LineWriter sizer(&sizing);
   const BuiltLines reference(&sizer);
-  const std::size_t units = (reference.text.size() + 127) / 128;
+  const std::size_t units = (reference.text.size() + kUnit - 1) / kUnit;
   for (std::size_t batch_units :
        {std::size_t{1}, std::size_t{2}, LineWriter::kDefaultBatchUnits}) {
     for (std::size_t unit = 0; unit < units; ++unit) {
       SCOPED_TRACE(testing::Message()
                    << batch_units << " units a batch, unit " << unit);
       FakeOutputFile file;
-      file.FailAt(unit * 128, 28);
+      file.FailAt(unit * kUnit, 28);
       LineWriter writer(&file, batch_units);
       try {
         const BuiltLines lines(&writer);
@@ -126,7 +135,7 @@ TEST(LineWriterTest, AppenderUnitFailsAtTheLineThatCompletedIt) {
       } catch (const IoFailure& failure) {
         EXPECT_EQ(failure.code, 28);
         EXPECT_EQ(failure.line, reference.LineCompleting(unit));
-        EXPECT_EQ(file.written(), reference.text.substr(0, unit * 128));
+        EXPECT_EQ(file.written(), reference.text.substr(0, unit * kUnit));
       }
     }
   }
@@ -145,9 +154,10 @@ TEST(LineWriterTest, ContinuesAShortWrite) {
   FakeOutputFile file;
   file.LimitWrites(50);
   LineWriter writer(&file);
-  writer.WriteLine(std::string(300, 'z'));
+  const std::string line(3 * kUnit, 'z');
+  writer.WriteLine(line);
   writer.Close();
-  EXPECT_EQ(file.written(), std::string(300, 'z') + "\r\n");
+  EXPECT_EQ(file.written(), line + "\r\n");
 }
 
 struct WriteFailureCase : NamedCase {
@@ -162,8 +172,8 @@ struct WriteFailureCase : NamedCase {
 class LineWriterFailureTest : public testing::TestWithParam<WriteFailureCase> {
 };
 
-// Five lines of 64 bytes with their CR LF, line n written as input line
-// n: units end with lines 2 and 4, and Close writes the last half unit.
+// Five lines of half a unit with their CR LF, line n written as input
+// line n: units end with lines 2 and 4, and Close writes the last half.
 TEST_P(LineWriterFailureTest, ReportsOperationCodeAndLine) {
   const WriteFailureCase& c = GetParam();
   FakeOutputFile file;
@@ -173,7 +183,7 @@ TEST_P(LineWriterFailureTest, ReportsOperationCodeAndLine) {
   try {
     for (std::uint64_t n = 1; n <= 5; ++n) {
       writer.SetInputLine(n);
-      writer.WriteLine(std::string(62, 'a'));
+      writer.WriteLine(std::string(kUnit / 2 - 2, 'a'));
     }
     writer.Close();
     FAIL() << "should have failed";
@@ -192,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailureCase{
             {"FirstUnit"}, 0, 28, 0, IoOperation::WriteOutput, 28, 2},
         WriteFailureCase{
-            {"SecondUnit"}, 128, 28, 0, IoOperation::WriteOutput, 28, 4},
+            {"SecondUnit"}, kUnit, 28, 0, IoOperation::WriteOutput, 28, 4},
         WriteFailureCase{{"PartOfTheFirstUnit"},
                          10,
                          28,
@@ -201,14 +211,14 @@ INSTANTIATE_TEST_SUITE_P(
                          kDiskFullCode,
                          2},
         WriteFailureCase{{"WriteThatMovesNothing"},
-                         128,
+                         kUnit,
                          0,
                          0,
                          IoOperation::WriteOutput,
                          kDiskFullCode,
                          4},
         WriteFailureCase{{"LastHalfUnitAtClose"},
-                         256,
+                         2 * kUnit,
                          28,
                          0,
                          IoOperation::WriteOutput,
