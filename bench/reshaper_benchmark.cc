@@ -47,6 +47,9 @@ std::vector<std::string_view> CutLines(const std::string& listing) {
 // An output that counts the bytes handed to it.
 class CountingOutput {
  public:
+  // Counts, keeps nothing: any line's fixed pieces fit.
+  static constexpr std::size_t kFixedRoom = vunda::kMaxFixedBytes + 2;
+
   template <std::size_t N>
   void Fixed(const char* bytes) {
     benchmark::DoNotOptimize(bytes);

@@ -13,7 +13,7 @@ namespace vunda {
 namespace {
 
 // The reshaper's lines are built straight in the writer's batch.
-static_assert(kMaxFixedBytes + 2 <= LineWriter::Appender::kFixedRoom);
+static_assert(LineOutput<LineWriter::Appender>);
 
 // The run's input, which first writes out the output's complete units
 // before each read: whoever reads the output sees every unit complete

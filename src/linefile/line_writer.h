@@ -93,6 +93,9 @@ class LineWriter {
 // and the writer itself only once its lines are ended.
 class LineWriter::Appender {
  public:
+  // The room past the batch's capacity for one line's fixed pieces and its
+  // CR LF, which are copied without a size test: a unit's worth, more
+  // than the reshaper's lines need (its outputs' concept checks that).
   static constexpr std::size_t kFixedRoom = kWriteUnit;
 
   explicit Appender(LineWriter* writer)

@@ -22,7 +22,7 @@ bool CurrentIsUpper(std::string_view pending, std::string_view current);
 // both: the upper line's letter, key and fields alternate with the lower
 // line's fields, then the upper line's tail. The lower line's letter, key
 // and columns past 56 are dropped.
-template <typename Out>
+template <LineOutput Out>
 void JoinNarrow(std::string_view upper, std::string_view lower, Out& out) {
   const bool whole_upper = upper.size() >= kField3.last;
   const bool whole_lower = lower.size() >= kField3.last;

@@ -10,22 +10,43 @@
 
 namespace vunda {
 
-// The reshaper hands every line it releases to an output, `Out`, piece by
-// piece in order, without copying anything itself:
+// No released line has more than this in Fixed pieces (below): a full
+// record's fixed columns.
+inline constexpr std::size_t kMaxFixedBytes = kField6.last;
+
+// How a released line travels: the reshaper hands every line it releases
+// to an output piece by piece, in order, without copying anything itself.
+// The pieces stay valid until the reshaper is fed again.
 //   out.template Fixed<N>(bytes)   N bytes, N known when compiled;
 //   out.Bytes(view)                bytes of any length;
 //   out.EndLine()                  the end of the line.
-// The bytes stay valid until the reshaper is fed again. A line writer
-// copies them straight into its buffer, where the fixed sizes of a full
-// record's columns spare it a size test per piece; ReleasedLines keeps
-// them as OutputLines. No line has more than kMaxFixedBytes in Fixed
-// pieces.
-inline constexpr std::size_t kMaxFixedBytes = kField6.last;
+// An output that copies fixed pieces without a size test (the line
+// writer's Appender, which builds lines straight in its batch) says in
+// kFixedRoom how much room it keeps for one line's fixed pieces and its
+// CR LF, which must hold the most a line has; an output that only keeps
+// or counts pieces needs no room and says so the same way.
+//
+// A line that fits the read buffer goes through Feed: each piece points
+// into the line read, or into the pending line. A longer one starts with
+// StartLongLine on its head, which releases any pending line first and
+// then the long line's opening; the rest of the line follows as
+// LineReader::ReadMore hands it on, straight from the read buffer to the
+// writer, and EndLongLine releases what the line leaves behind (a split's
+// lower line).
+template <typename Out>
+concept LineOutput = requires(Out& out, const char* bytes,
+                              std::string_view view) {
+  out.template Fixed<1>(bytes);
+  out.template Fixed<kMaxFixedBytes>(bytes);
+  out.Bytes(view);
+  out.EndLine();
+  requires Out::kFixedRoom >= kMaxFixedBytes + 2;
+};
 
 // Hands the bytes of `range` in `line` to `out`: as a fixed-size piece
 // when `whole` says that the line holds every fixed column, else as what
 // the line really has of them.
-template <ColumnRange kRange, typename Out>
+template <ColumnRange kRange, LineOutput Out>
 void PutColumns(Out& out, std::string_view line, bool whole) {
   if (whole)
     out.template Fixed<kRange.last - kRange.first + 1>(line.data() +
@@ -34,7 +55,7 @@ void PutColumns(Out& out, std::string_view line, bool whole) {
     out.Bytes(Columns(line, kRange));
 }
 
-template <typename Out>
+template <LineOutput Out>
 void PutWholeLine(Out& out, std::string_view line) {
   out.Bytes(line);
   out.EndLine();
@@ -72,6 +93,9 @@ class OutputLine {
 template <std::size_t kLines>
 class ReleasedLinesOf {
  public:
+  // It keeps views, not bytes: any line's fixed pieces fit.
+  static constexpr std::size_t kFixedRoom = kMaxFixedBytes + 2;
+
   void Clear() {
     count_ = 0;
     lines_[0].Clear();
@@ -88,7 +112,7 @@ class ReleasedLinesOf {
   }
 
   // Hands the lines kept to `out`, as they were handed here.
-  template <typename Out>
+  template <LineOutput Out>
   void HandTo(Out& out) const {
     for (const OutputLine& line : *this) {
       for (std::string_view piece : line)

@@ -38,7 +38,7 @@ class RecordReshaper {
 
   // Takes the next line and hands the zero to three lines it releases to
   // `out` (see output_line.h), in pieces of the lines fed.
-  template <typename Out>
+  template <LineOutput Out>
   void Feed(std::string_view line, Out& out);
 
   // Takes the next line and returns the lines it releases, kept as pieces
@@ -81,7 +81,7 @@ class RecordReshaper {
   bool long_line_is_wide_ = false;
 };
 
-template <typename Out>
+template <LineOutput Out>
 void RecordReshaper::Feed(std::string_view line, Out& out) {
   switch (ClassifyLine(line)) {
     case LineClass::Wide:
