@@ -1,6 +1,6 @@
 #include "driver/command_line.h"
 
-#include "platform/console.h"
+#include "platform/process.h"
 
 namespace vunda {
 

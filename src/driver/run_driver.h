@@ -33,13 +33,20 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
 // names reach decides how the text is written, before anything is emptied.
 // The steps report how the run ends as a RunEnd; Run alone turns that into
 // what the user sees and the exit status.
+// What a run is given of the platform.
+struct RunContext {
+  Console* console;
+  FileSystem* files;
+  StandardStreams streams;
+};
+
 class RunDriver {
  public:
-  RunDriver(Console* console, FileSystem* files, StandardStreams streams)
-      : console_(console),
-        files_(files),
-        streams_(streams),
-        wait_report_(streams.error) {}
+  explicit RunDriver(const RunContext& context)
+      : console_(context.console),
+        files_(context.files),
+        streams_(context.streams),
+        wait_report_(context.streams.error) {}
 
   // Carries out the run for `args` (after the program name) and returns
   // the process's exit status.

@@ -57,7 +57,7 @@ std::string ReadBack(std::FILE* file) {
 RunRecord RunWith(FakeFileSystem* files, FakeConsole* console,
                   const std::vector<std::string>& args) {
   const StandardStreams streams{std::tmpfile(), std::tmpfile()};
-  RunDriver driver(console, files, streams);
+  RunDriver driver({console, files, streams});
   const int status = driver.Run(args);
   return {status, ReadBack(streams.output), ReadBack(streams.error)};
 }

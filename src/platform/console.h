@@ -1,15 +1,13 @@
 #ifndef VUNDA_PLATFORM_CONSOLE_H_
 #define VUNDA_PLATFORM_CONSOLE_H_
 
-// The terminal or console a run is started from, and the process set-up
-// around it: both share the state that the break keys and signals touch.
-// Nothing here fails in a way the run could act on: text with nowhere to
-// go is dropped, and a key wait without a keyboard ends at once.
+// The terminal or console a run is started from, and the break keys that
+// reach the run through it. Nothing here fails in a way the run could act
+// on: text with nowhere to go is dropped, and a key wait without a
+// keyboard ends at once.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace vunda {
 
@@ -56,29 +54,12 @@ class TerminalConsole : public Console {
   std::intptr_t keyboard_;
 };
 
-// Sets the process up for a run: the break key only notes a break, the
-// interrupt (Ctrl-C) ends the process at once with `interrupt_status`, a
-// failing write reports an error rather than end the process, and standard
-// output passes bytes unchanged. Signals that the caller set to be ignored
-// stay ignored, and closed standard descriptors are opened on the null
-// device, so that no file the run opens takes their place.
-void PrepareProcess(int interrupt_status);
-
-// What the help says of this platform, in its own words: how to convert
-// several files, where the notice appears, what the I/O stop's other codes
-// are, which keys break a run, and where the manual is.
-struct PlatformWords {
-  std::string_view loop;
-  std::string_view terminal;
-  std::string_view error_numbers;
-  std::string_view break_keys;
-  std::string_view manual;
-};
-PlatformWords HelpWords();
-
-// The command-line arguments after the program name, as UTF-8 text where
-// the platform has a text encoding of its own.
-std::vector<std::string> ProcessArguments(int argc, char** argv);
+// Routes the break keys to this console: the break key (or what stands
+// for it) only notes a break, the interrupt (Ctrl-C) ends the process at
+// once with `interrupt_status`, and whatever ends the process puts the
+// terminal's or console's mode back first. Signals that the caller set to
+// be ignored stay ignored. Called once, by PrepareProcess.
+void RouteBreakKeys(int interrupt_status);
 
 }  // namespace vunda
 

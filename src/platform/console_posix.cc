@@ -167,18 +167,6 @@ class EndingSignalsRestoreTerminal {
   std::vector<int> routed_;
 };
 
-void OpenClosedStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1)
-      continue;
-    const int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd >= 0 && null_fd != fd) {
-      dup2(null_fd, fd);
-      close(null_fd);
-    }
-  }
-}
-
 // The bytes of one key arrive together; a pause this long ends the key.
 constexpr int kKeyByteGapMs = 50;
 
@@ -215,8 +203,7 @@ void ReadRestOfKey(int fd, std::string* key) {
 
 }  // namespace
 
-void PrepareProcess(int interrupt_status) {
-  OpenClosedStandardDescriptors();
+void RouteBreakKeys(int interrupt_status) {
   g_interrupt_status = interrupt_status;
   RouteUnlessIgnored(SIGQUIT, OnQuit);
   RouteUnlessIgnored(SIGINT, OnInterrupt);
@@ -224,20 +211,6 @@ void PrepareProcess(int interrupt_status) {
   RouteUnlessIgnored(SIGHUP, OnTermination);
   RouteUnlessIgnored(SIGTSTP, OnStop);
   Route(SIGCONT, OnContinue);
-  Route(SIGPIPE, SIG_IGN);
-  Route(SIGXFSZ, SIG_IGN);
-}
-
-PlatformWords HelpWords() {
-  return {"for f in *.lst; do vunda \"$f\"; done",
-          "the terminal",
-          "the failed call's errno",
-          "Ctrl-\\ lets the run finish first, Ctrl-C ends it at once",
-          "man vunda"};
-}
-
-std::vector<std::string> ProcessArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 // One descriptor serves as screen and keyboard.

@@ -6,9 +6,6 @@
 // formatter would otherwise sort ahead of it.
 // clang-format off
 #include <windows.h>
-#include <fcntl.h>
-#include <io.h>
-#include <shellapi.h>
 // clang-format on
 
 #include <atomic>
@@ -68,16 +65,6 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   }
 }
 
-std::string Utf8(const wchar_t* text) {
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1)
-    return {};
-  std::string out(size - 1, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  return out;
-}
-
 HANDLE AsHandle(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
@@ -90,34 +77,10 @@ HANDLE OpenConsole(const wchar_t* name) {
 
 }  // namespace
 
-void PrepareProcess(int interrupt_status) {
+void RouteBreakKeys(int interrupt_status) {
   g_interrupt_status = interrupt_status;
   g_break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-  // A device fault fails the call at once instead of asking the user.
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  // The I/O stop's report ends in CR LF as written, not CR CR LF.
-  _setmode(_fileno(stdout), _O_BINARY);
-}
-
-PlatformWords HelpWords() {
-  return {"for %f in (*.lst) do vunda \"%f\"",
-          "the console",
-          "the Windows error number",
-          "Ctrl-Break lets the run finish first, Ctrl-C ends it at once",
-          "vunda.txt, beside vunda.exe"};
-}
-
-// The arguments come from the UTF-16 command line, so that names outside
-// the ANSI code page survive; the file layer turns them back into UTF-16.
-std::vector<std::string> ProcessArguments(int, char**) {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  for (int i = 1; wide && i < count; ++i)
-    args.push_back(Utf8(wide[i]));
-  LocalFree(wide);
-  return args;
 }
 
 // The console itself, not standard output or input; without a console,
