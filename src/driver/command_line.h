@@ -48,7 +48,8 @@ struct Resolution {
 // output name. No output name, the input's own name or the temp file's
 // name means in place. A third argument is taken, and ignored, only after
 // "/err"; any other further name is refused, since a shell's `vunda *.lst`
-// would otherwise write the first file's conversion over the second.
+// would otherwise write the first file's conversion over the second, as
+// the old module did (the README's "Safer than the old module", 7).
 // Names are compared as texts here; which files they reach is for the run
 // to find out.
 Resolution ResolveRunPlan(const std::vector<std::string>& args);

@@ -159,7 +159,9 @@ RunEnd RunDriver::ConvertInto(RunPlan plan, InputFile* input,
 }
 
 // The converted text goes to the temp file, which then takes the replaced
-// name in one rename: that name never lacks a complete file. The temp file
+// name in one rename: that name never lacks a complete file, where the old
+// module deleted the input first (the README's "Safer than the old
+// module", 3). The temp file
 // and its lock are given up on return, before any notice waits for a key.
 RunEnd RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
                                  const FileFacts& input_facts) {
@@ -182,7 +184,8 @@ RunEnd RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
 }
 
 // Once the rename has happened the run is complete, whatever follows:
-// running it again would undo the conversion.
+// running it again would undo the conversion (the README's "Safer than the
+// old module", 8).
 RunEnd RunDriver::EndOfMove(const std::string& replaced,
                             const MoveOutcome& moved) {
   switch (moved.kind) {
@@ -207,10 +210,12 @@ RunEnd RunDriver::EndOfMove(const std::string& replaced,
   return RunEnd::Notice(Cannot("replace", replaced, moved.error));
 }
 
-// An output that is the temp file by another path converts the input in
-// place, as the temp file's own name does. An output that is the input's
-// file by another name gets the text through the temp file, so that the
-// input is never emptied by writing its output.
+// Decided by the files the names reach, where the old module compared
+// the texts and could empty its own input (the README's "Safer than the
+// old module", 6). An output that is the temp file by another path
+// converts the input in place, as the temp file's own name does. An output that
+// is the input's file by another name gets the text through the temp file, so
+// that the input is never emptied by writing its output.
 void RunDriver::DecideByIdentity(RunPlan* plan,
                                  const std::optional<FileFacts>& output,
                                  const std::optional<FileFacts>& input) {

@@ -21,9 +21,10 @@ struct LinePiece {
 // Cuts an input file into lines. A line ends at CR (a following LF belongs
 // to the terminator), at Ctrl-Z or at the physical end of the file; a lone
 // LF is an ordinary byte of the line. The input ends at its first Ctrl-Z.
-// Lines of any length are kept whole: a line that fits in the read buffer
-// comes in one piece, a longer one in pieces, the first of which fills the
-// buffer. Read and close failures throw IoFailure.
+// Lines of any length are kept whole, where the old module cut them at 255
+// bytes (the README's "Safer than the old module", 2): a line that fits in the
+// read buffer comes in one piece, a longer one in pieces, the first of which
+// fills the buffer. Read and close failures throw IoFailure.
 class LineReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 256 * 1024;

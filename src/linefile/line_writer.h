@@ -22,9 +22,10 @@ namespace vunda {
 // names the line whose processing completed it, and a reader of a pipe
 // sees everything complete before the run waits for more input. That must
 // not change. How many system calls carry the units cannot be seen, so
-// complete units are written out in batches: when the batch is (nearly)
-// full, when WriteOutCompleteUnits is called, and at Close. A failure is
-// reported as if every unit had been written alone.
+// complete units are written out in batches, where the old module wrote
+// each unit alone (the README's "Safer than the old module", 9): when the batch
+// is (nearly) full, when WriteOutCompleteUnits is called, and at Close. A
+// failure is reported as if every unit had been written alone.
 class LineWriter {
  public:
   static constexpr std::size_t kWriteUnit = 128;

@@ -474,6 +474,8 @@ Opened<OpenedOutput> RealFileSystem::OpenOutput(const std::string& path,
   return {nullptr, ELOOP};
 }
 
+// The old module wrote over whatever vunda.tmp it found (the README's
+// "Safer than the old module", 4 and 5).
 // Runs of this user's in one directory keep apart by these rules alone:
 // the temp file is always created new (O_EXCL), locked at once, and used
 // only once it is found still fresh under the lock; what stands under the
