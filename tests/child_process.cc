@@ -90,6 +90,7 @@ void BecomeNobody() {
   dup2(in_fd, STDIN_FILENO);
   for (int fd : launch.closed_descriptors)
     close(fd);
+  DefaultSignals();
   for (int signal_number : launch.ignored_signals)
     signal(signal_number, SIG_IGN);
 
@@ -127,6 +128,16 @@ void Drain(int* fd, std::string* into) {
 }
 
 }  // namespace
+
+void DefaultSignals() {
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (signal_number != SIGKILL && signal_number != SIGSTOP)
+      signal(signal_number, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
 
 std::vector<std::string> FixedEnvironment(
     const std::vector<std::string>& added) {

@@ -49,6 +49,10 @@ const char* VundaBinary();
 std::vector<std::string> FixedEnvironment(
     const std::vector<std::string>& added = {});
 
+// Gives every signal its default action and blocks none, as a program
+// started from a plain shell has them, whatever the test's own.
+void DefaultSignals();
+
 // Runs `program` with `args` (program name first) in `environment`.
 [[noreturn]] void ExecWith(const std::string& program,
                            const std::vector<std::string>& args,

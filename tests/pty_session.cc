@@ -84,6 +84,7 @@ PtySession::PtySession(const std::vector<std::string>& argv,
           open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, STDOUT_FILENO);
     }
+    DefaultSignals();
     ExecWith(argv[0], argv, FixedEnvironment());
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
