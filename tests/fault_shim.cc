@@ -1,8 +1,8 @@
 // Preloaded into vunda by end-to-end tests, to fail or record system calls
 // that no file system here fails or shows on demand. Set in the
 // environment:
-//   VUNDA_SHIM_LOG=PATH        appends "fsync TARGET", "syncfs TARGET" and
-//                              "rename FROM TO"
+//   VUNDA_SHIM_LOG=PATH        appends "fsync TARGET", "syncfs TARGET",
+//                              "ftruncate TARGET" and "rename FROM TO"
 //   VUNDA_SHIM_FLOCK_ERRNO=N   every flock fails with errno N
 //   VUNDA_SHIM_RENAME_ERRNO=N  every rename fails with errno N
 //   VUNDA_SHIM_FCHMOD_ERRNO=N  every fchmod fails with errno N
@@ -89,6 +89,11 @@ extern "C" int fsync(int fd) {
   if (IsDirectory(fd) && Fail(ChosenErrno("VUNDA_SHIM_DIR_FSYNC_ERRNO")))
     return -1;
   return Real<int (*)(int)>("fsync")(fd);
+}
+
+extern "C" int ftruncate(int fd, off_t length) {
+  Log("ftruncate " + PathOf(fd));
+  return Real<int (*)(int, off_t)>("ftruncate")(fd, length);
 }
 
 extern "C" int syncfs(int fd) {

@@ -96,6 +96,29 @@ TEST_F(RunTest, NamedOutputLeavesInputAlone) {
 // "/ERR" is not the switch but an output name, a path from the root: it is
 // created there where the user may (root), and fails like any output that
 // cannot be created elsewhere. The input is never converted in place.
+// A new or empty output is written as it is, never truncated first (which
+// would make its close flush everything written); one with text in it is
+// emptied and rewritten.
+TEST_F(RunTest, OnlyAnOutputWithTextIsEmptied) {
+  WriteFile(At("a.lst"), kListing);
+  WriteFile(At("empty.lst"), "");
+  WriteFile(At("full.lst"), std::string(5000, 'x'));
+  const struct {
+    const char* output;
+    bool emptied;
+  } cases[] = {{"new.lst", false}, {"empty.lst", false}, {"full.lst", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const std::string log = At(std::string(c.output) + ".calls");
+    Launch launch({"a.lst", c.output}, dir_.path());
+    PreloadFaultShim(&launch, {"VUNDA_SHIM_LOG=" + log});
+    ExpectCompleteRun(RunVunda(launch));
+    EXPECT_EQ(ReadFile(At(c.output)), kInterleaved);
+    EXPECT_EQ(ReadFile(log).find("ftruncate ") != std::string::npos,
+              c.emptied);
+  }
+}
+
 TEST_F(RunTest, UpperCaseSwitchIsAnOutputName) {
   if (Exists("/ERR"))
     GTEST_SKIP() << "/ERR exists already; not touching it";

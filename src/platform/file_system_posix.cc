@@ -438,9 +438,15 @@ class PosixOpenedOutput : public OpenedOutput {
 
   const FileFacts& Facts() const override { return facts_; }
 
-  // Pipes, terminals and devices have nothing to empty.
+  // Pipes, terminals and devices have nothing to empty, nor has a new or
+  // empty file: truncating that would only cost a flush at close, since
+  // ext4 then writes back everything written as it would for a replaced
+  // file. The lock is held, so no other run writes the file meanwhile.
   Opened<OutputFile> Empty() override {
-    if (facts_.regular && ftruncate(fd_, 0) != 0)
+    const std::optional<FileFacts> now = FactsOf(fd_);
+    if (!now)
+      return {nullptr, errno};
+    if (now->regular && now->size > 0 && ftruncate(fd_, 0) != 0)
       return {nullptr, errno};
     auto file = std::make_unique<PosixOutputFile>(fd_, false);
     fd_ = -1;
