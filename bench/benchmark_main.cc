@@ -211,6 +211,8 @@ int main(int argc, char** argv) {
       std::filesystem::copy_file(
           input, in_place, std::filesystem::copy_options::overwrite_existing);
     };
+    const std::string fresh = dir + "/fresh.lst";
+    const auto no_output = [&] { std::filesystem::remove(fresh); };
     std::vector<Contender> contenders = {
         {"vunda IN OUT", {vunda, input, out}, nullptr, {}},
         {"vunda IN OUT /err", {vunda, in_place, "/err"}, fresh_copy, {}},
@@ -228,6 +230,12 @@ int main(int argc, char** argv) {
         {"awk (same conversion)",
          {"awk", "-v", "block=0", "-f", awk, input},
          nullptr,
+         {}},
+        // The same pair, each run writing a new output file.
+        {"vunda IN NEW", {vunda, input, fresh}, no_output, {}},
+        {"block copy to NEW",
+         {floor, input, fresh, output_bytes, "65536"},
+         no_output,
          {}},
     };
     contenders[1].name = "vunda IN /err (in place)";
@@ -259,10 +267,24 @@ int main(int argc, char** argv) {
     const Contender& in_place_run = contenders[2];
     const Contender& block_copy = contenders[4];
     const Contender& awk_run = contenders[6];
+    const Contender& ours_new = contenders[7];
+    const Contender& copy_new = contenders[8];
     const auto ratio = [](const Contender& a, const Contender& b,
                           double Sample::*field) {
       return a.MedianOf(field) / std::max(b.MedianOf(field), 1e-6);
     };
+    // Pair by pair: the median of each round's ratio, which the machine's
+    // drift from round to round cancels out of.
+    std::vector<double> pair_ratios;
+    for (int run = 0; run < runs; ++run)
+      pair_ratios.push_back(ours_new.samples[run].wall /
+                            std::max(copy_new.samples[run].wall, 1e-6));
+    std::printf(
+        "  new files, pair by pair: vunda/block copy wall %.3f, vunda user "
+        "CPU %.3f s per GB\n",
+        Median(pair_ratios),
+        ours_new.MedianOf(&Sample::user) * 1024 /
+            std::max(megabytes, 1));
     std::printf(
         "  vunda/awk: wall %.3f, user %.3f   vunda/block copy: wall "
         "%.3f   in place/awk: wall %.3f   peak RSS above empty "
