@@ -214,19 +214,31 @@ void CheckSecondRunWaits(vunda::RealFileSystem* files) {
   DeleteFileW(L"vunda.tmp");
 }
 
+// A target.lst holding "old", and a temp file holding "new" to take its
+// place.
+struct PreparedMove {
+  std::optional<vunda::FileFacts> facts;
+  std::unique_ptr<vunda::TempFile> temp;
+};
+
+PreparedMove PrepareMove(vunda::RealFileSystem* files) {
+  Write("target.lst", "old\r\n");
+  PreparedMove move{files->LookUp("target.lst", vunda::Links::Follow),
+                    files->CreateTemp("vunda.tmp", {}, &g_waits).file};
+  if (move.temp) {
+    const std::string text = "new\r\n";
+    move.temp->Output()->Write(text.data(), text.size());
+    move.temp->Output()->Close();
+  }
+  return move;
+}
+
 // A target that changed after it was read is not replaced, and the temp
 // file goes; an unmoved empty temp file goes with its handle.
 void CheckChangedTargetKept(vunda::RealFileSystem* files) {
-  Write("target.lst", "old\r\n");
-  const std::optional<vunda::FileFacts> facts =
-      files->LookUp("target.lst", vunda::Links::Follow);
-  std::unique_ptr<vunda::TempFile> temp =
-      files->CreateTemp("vunda.tmp", {}, &g_waits).file;
+  auto [facts, temp] = PrepareMove(files);
   if (!temp || !facts)
     return Check("created for a changed target", false);
-  const std::string text = "new\r\n";
-  temp->Output()->Write(text.data(), text.size());
-  temp->Output()->Close();
   Write("target.lst", "old\r\nand more\r\n");
   Check("a changed target is not replaced",
         temp->MoveInto("target.lst", *facts).kind ==
@@ -284,16 +296,9 @@ void CheckForeignHolders(const std::wstring& user) {
 // file admits only its owner again, or it is gone.
 void CheckFailedMoveStaysPrivate(vunda::RealFileSystem* files,
                                  const std::wstring& user) {
-  Write("target.lst", "old\r\n");
-  const std::optional<vunda::FileFacts> facts =
-      files->LookUp("target.lst", vunda::Links::Follow);
-  std::unique_ptr<vunda::TempFile> temp =
-      files->CreateTemp("vunda.tmp", {}, &g_waits).file;
+  auto [facts, temp] = PrepareMove(files);
   if (!temp || !facts)
     return Check("set up a failing move", false);
-  const std::string text = "new\r\n";
-  temp->Output()->Write(text.data(), text.size());
-  temp->Output()->Close();
   Check("a move into a missing folder fails",
         temp->MoveInto("missing\\target.lst", *facts).kind ==
             vunda::MoveOutcome::Kind::Failed);
