@@ -122,21 +122,28 @@ std::optional<FileFacts> FactsOf(int fd) {
   return FactsFromStat(st);
 }
 
-// True while `path`, through any links, leads to the file open as `fd`.
-bool PathLeadsTo(const std::string& path, int fd) {
-  struct stat by_path;
+// Facts of the file that `path` leads to, through links or not; none when
+// it leads nowhere.
+std::optional<FileFacts> FactsAt(const std::string& path, Links links) {
+  struct stat st;
+  const int result = links == Links::Follow ? stat(path.c_str(), &st)
+                                            : lstat(path.c_str(), &st);
+  if (result != 0)
+    return std::nullopt;
+  return FactsFromStat(st);
+}
+
+// True while `path` leads to the file open as `fd`.
+bool LeadsTo(const std::string& path, Links links, int fd) {
   const std::optional<FileFacts> open_file = FactsOf(fd);
-  return open_file && stat(path.c_str(), &by_path) == 0 &&
-         open_file->SameFileAs(FactsFromStat(by_path));
+  const std::optional<FileFacts> by_path = FactsAt(path, links);
+  return open_file && by_path && open_file->SameFileAs(*by_path);
 }
 
 // True while the entry `name` itself, not followed if a link, is the file
 // open as `fd`.
 bool NameLeadsTo(const std::string& name, int fd) {
-  struct stat by_name;
-  const std::optional<FileFacts> open_file = FactsOf(fd);
-  return open_file && lstat(name.c_str(), &by_name) == 0 &&
-         open_file->SameFileAs(FactsFromStat(by_name));
+  return LeadsTo(name, Links::DoNotFollow, fd);
 }
 
 // Removes the entry `name` if it is still the file open as `fd`.
@@ -304,9 +311,11 @@ class PosixTempFile : public TempFile {
       : fd_(fd), output_(writer_fd, true), name_(std::move(name)) {}
 
   ~PosixTempFile() override {
-    const std::optional<FileFacts> facts = FactsOf(fd_);
-    if (!moved_ && facts && facts->size == 0)
-      RemoveIfStill(name_, fd_);
+    if (!moved_) {
+      const std::optional<FileFacts> facts = FactsOf(fd_);
+      if (facts && facts->size == 0)
+        RemoveIfStill(name_, fd_);
+    }
     close(fd_);
   }
 
@@ -318,9 +327,8 @@ class PosixTempFile : public TempFile {
                        const FileFacts& original) override {
     if (const int error = CarryOverAttributes(fd_, original))
       return StayPrivate(error);
-    struct stat now;
-    if (stat(target.c_str(), &now) != 0 ||
-        !FactsFromStat(now).UnchangedSince(original)) {
+    const std::optional<FileFacts> now = FactsAt(target, Links::Follow);
+    if (!now || !now->UnchangedSince(original)) {
       RemoveIfStill(name_, fd_);
       return {MoveOutcome::Kind::TargetChanged};
     }
@@ -367,14 +375,13 @@ int OpenToLock(const std::string& name) {
 // once. 0, or the error when it cannot be removed (a sticky or read-only
 // directory) or its lock fails.
 int RemoveLeftover(const std::string& name, LockWaitReport* wait) {
-  struct stat found;
-  if (lstat(name.c_str(), &found) != 0)
+  const std::optional<FileFacts> found = FactsAt(name, Links::DoNotFollow);
+  if (!found)
     return ErrorOf(errno != ENOENT);
   // Held until the file is removed, so that no run takes it for its own
   // fresh file meanwhile.
-  UniqueFd held(S_ISREG(found.st_mode) && found.st_uid == geteuid()
-                    ? OpenToLock(name)
-                    : -1);
+  UniqueFd held(found->regular && found->owner == geteuid() ? OpenToLock(name)
+                                                            : -1);
   if (held.get() >= 0) {
     if (const int error = LockUnlessUnsupported(held.get(), name, wait))
       return error;
@@ -382,9 +389,8 @@ int RemoveLeftover(const std::string& name, LockWaitReport* wait) {
       return 0;  // moved into place or removed meanwhile
   } else {
     // Nothing to hold: at least make sure it is still what was found.
-    struct stat now;
-    if (lstat(name.c_str(), &now) != 0 ||
-        !FactsFromStat(now).SameFileAs(FactsFromStat(found)))
+    const std::optional<FileFacts> now = FactsAt(name, Links::DoNotFollow);
+    if (!now || !now->SameFileAs(*found))
       return 0;
   }
   return ErrorOf(unlink(name.c_str()) != 0 && errno != ENOENT);
@@ -472,7 +478,7 @@ Opened<OpenedOutput> RealFileSystem::OpenOutput(const std::string& path,
       // Another run may be writing the file, or moving it into place.
       if (const int error = LockUnlessUnsupported(fd.get(), path, wait))
         return {nullptr, error};
-      if (!PathLeadsTo(path, fd.get()))
+      if (!LeadsTo(path, Links::Follow, fd.get()))
         continue;
     }
     return {std::make_unique<PosixOpenedOutput>(fd.Release(), *facts)};
@@ -522,12 +528,7 @@ Opened<TempFile> RealFileSystem::CreateTemp(const std::string& name,
 
 std::optional<FileFacts> RealFileSystem::LookUp(const std::string& path,
                                                 Links links) {
-  struct stat st;
-  const int result = links == Links::Follow ? stat(path.c_str(), &st)
-                                            : lstat(path.c_str(), &st);
-  if (result != 0)
-    return std::nullopt;
-  return FactsFromStat(st);
+  return FactsAt(path, links);
 }
 
 namespace {
@@ -536,10 +537,12 @@ namespace {
 // name is `name`.
 bool IsWorkingDirectoryEntry(const std::string& path, std::string_view name) {
   const PathParts parts = SplitPath(path);
-  struct stat directory, working;
-  return parts.name == name && stat(parts.directory.c_str(), &directory) == 0 &&
-         stat(".", &working) == 0 &&
-         FactsFromStat(directory).SameFileAs(FactsFromStat(working));
+  if (parts.name != name)
+    return false;
+  const std::optional<FileFacts> directory =
+      FactsAt(parts.directory, Links::Follow);
+  const std::optional<FileFacts> working = FactsAt(".", Links::Follow);
+  return directory && working && directory->SameFileAs(*working);
 }
 
 // Where the symbolic link `*path` points, as a path from the working
