@@ -313,29 +313,32 @@ bool IsPlainFileOfOneName(HANDLE handle) {
          info.nNumberOfLinks == 1;
 }
 
+// Facts of the file that `name` leads to, through links or not, opened
+// for nothing but them; none when it leads nowhere.
+std::optional<FileFacts> FactsAt(const std::wstring& name, Links links) {
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS |
+      (links == Links::Follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr,
+                              OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return std::nullopt;
+  const FileFacts facts = FactsOf(handle);
+  CloseHandle(handle);
+  return facts;
+}
+
 // True while `target`, through any links, is still the file `original`
 // describes, with the size and content it had when it was read.
 bool TargetUnchanged(const std::wstring& target, const FileFacts& original) {
-  HANDLE by_name =
-      CreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (by_name == INVALID_HANDLE_VALUE)
-    return false;
-  const bool unchanged = FactsOf(by_name).UnchangedSince(original);
-  CloseHandle(by_name);
-  return unchanged;
+  const std::optional<FileFacts> now = FactsAt(target, Links::Follow);
+  return now && now->UnchangedSince(original);
 }
 
 // True while `name` still leads to the file open as `handle`.
 bool NameLeadsTo(const std::wstring& name, HANDLE handle) {
-  HANDLE by_name = CreateFileW(
-      name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (by_name == INVALID_HANDLE_VALUE)
-    return false;
-  const bool same = FactsOf(by_name).SameFileAs(FactsOf(handle));
-  CloseHandle(by_name);
-  return same;
+  const std::optional<FileFacts> by_name = FactsAt(name, Links::DoNotFollow);
+  return by_name && by_name->SameFileAs(FactsOf(handle));
 }
 
 // Renames the file open as `handle` to `target`, replacing it: by the
@@ -701,16 +704,7 @@ std::optional<FileFacts> RealFileSystem::LookUp(const std::string& path,
   const std::wstring wide = WideName(path);
   if (NamesDevice(wide))
     return std::nullopt;
-  const DWORD flags =
-      FILE_FLAG_BACKUP_SEMANTICS |
-      (links == Links::Follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  HANDLE handle = CreateFileW(wide.c_str(), 0, kShareAll, nullptr,
-                              OPEN_EXISTING, flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return std::nullopt;
-  const FileFacts facts = FactsOf(handle);
-  CloseHandle(handle);
-  return facts;
+  return FactsAt(wide, links);
 }
 
 // Names on Windows file systems ignore letter case. Links are not
