@@ -7,28 +7,28 @@ namespace vunda {
 namespace {
 
 constexpr std::string_view kBlockSwitch = "/err";
-constexpr std::string_view kUsageLine = "usage: vunda INPUT [OUTPUT | /err]";
+constexpr std::string_view kSynopsis = "vunda INPUT [OUTPUT | /err]";
 
 // At most 24 lines, what a user at the prompt needs; `man vunda` has the
 // rest. The platform fills in its own words.
 std::string Usage() {
   const PlatformWords words = HelpWords();
-  return std::string(
-             "Usage: vunda INPUT [OUTPUT | /err]\n"
-             "Splits every wide record line (Q or R, 79 bytes or more) of a\n"
-             "fixed-column listing into a narrow pair, joins every matching\n"
-             "narrow pair (same key) back into one wide line, and copies all\n"
-             "other lines unchanged.\n"
-             "\n"
-             "  vunda INPUT          convert INPUT in place, fields 1 3 5 / 2 "
-             "4 6\n"
-             "  vunda INPUT /err     convert INPUT in place, fields 1 2 3 / 4 "
-             "5 6\n"
-             "  vunda INPUT OUTPUT   write the conversion to OUTPUT, INPUT "
-             "untouched\n"
-             "One file a run: further names are refused, and vunda *.lst is "
-             "never\n"
-             "the way to convert several. Run it once a file:\n  ") +
+  return "Usage: " + std::string(kSynopsis) +
+         "\n"
+         "Splits every wide record line (Q or R, 79 bytes or more) of a\n"
+         "fixed-column listing into a narrow pair, joins every matching\n"
+         "narrow pair (same key) back into one wide line, and copies all\n"
+         "other lines unchanged.\n"
+         "\n"
+         "  vunda INPUT          convert INPUT in place, fields 1 3 5 / 2 "
+         "4 6\n"
+         "  vunda INPUT /err     convert INPUT in place, fields 1 2 3 / 4 "
+         "5 6\n"
+         "  vunda INPUT OUTPUT   write the conversion to OUTPUT, INPUT "
+         "untouched\n"
+         "One file a run: further names are refused, and vunda *.lst is "
+         "never\n"
+         "the way to convert several. Run it once a file:\n  " +
          std::string(words.loop) +
          "\n"
          "\n"
@@ -53,14 +53,15 @@ std::string Usage() {
 
 Resolution ResolveRunPlan(const std::vector<std::string>& args) {
   if (args.empty() || args[0].empty())
-    return {std::nullopt, "no input file named; " + std::string(kUsageLine)};
+    return {std::nullopt,
+            "no input file named; usage: " + std::string(kSynopsis)};
   if (args.size() > 2 && args[1] != kBlockSwitch)
     return {std::nullopt,
             args[2] == kBlockSwitch
                 ? "/err cannot be combined with an output name"
                 : "too many names: vunda converts one file a run; for "
-                  "several, run it once a file: for f in *.lst; do vunda "
-                  "\"$f\"; done"};
+                  "several, run it once a file: " +
+                      std::string(HelpWords().loop)};
   RunPlan plan;
   plan.input_name = args[0];
   std::string output_name = args.size() > 1 ? args[1] : "";
