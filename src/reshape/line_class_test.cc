@@ -71,10 +71,11 @@ TEST(RecordLettersTest, EveryQuestionFollowsTheTable) {
       EXPECT_EQ(LowerOfUpper(c), nullptr);
     }
     EXPECT_EQ(UpperOfLower(c), as_lower ? as_lower->upper : c);
-    const std::string narrow = std::string(1, c) + "KEY";
+    std::string narrow = "?KEY", wide(101, 'x');
+    narrow[0] = wide[0] = c;
     EXPECT_EQ(ClassifyLine(narrow),
               as_upper || as_lower ? LineClass::Narrow : LineClass::Ordinary);
-    EXPECT_EQ(ClassifyLine(std::string(1, c) + std::string(100, 'x')),
+    EXPECT_EQ(ClassifyLine(wide),
               as_upper ? LineClass::Wide : LineClass::Ordinary);
   }
 }
