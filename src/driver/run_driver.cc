@@ -59,15 +59,19 @@ void ConvertLongLine(std::string_view head, LineReader* reader,
     writer->WriteLine(*lower);
 }
 
-// "cannot STEP 'NAME': REASON", the system's words for `error`.
-std::string Cannot(std::string_view step, const std::string& name, int error) {
-  return "cannot " + std::string(step) + " '" + name +
-         "': " + SystemErrorText(error);
+// A notice's reason: "cannot WHAT: WHY", WHAT naming the step and file.
+std::string Cannot(const std::string& what, const std::string& why) {
+  return "cannot " + what + ": " + why;
 }
 
-std::string NotInPlace(const std::string& name, std::string_view why) {
-  return "cannot convert '" + name + "' in place: " + std::string(why);
+// A file as a reason names it.
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+std::string NotInPlace(const std::string& name, const std::string& why) {
+  return Cannot("convert " + Quoted(name) + " in place", why);
 }
+
+constexpr const char* kNotRegular = "not a regular file";
 
 }  // namespace
 
@@ -130,9 +134,10 @@ RunEnd RunDriver::Convert(RunPlan plan) {
   Opened<InputFile> input =
       files_->OpenInput(plan.input_name, plan.InPlace(), &input_facts);
   if (input.error == kNotRegularFile)
-    return RunEnd::Notice(NotInPlace(plan.input_name, "not a regular file"));
+    return RunEnd::Notice(NotInPlace(plan.input_name, kNotRegular));
   if (!input.file)
-    return RunEnd::Notice(Cannot("open input", plan.input_name, input.error));
+    return RunEnd::Notice(Cannot("open input " + Quoted(plan.input_name),
+                                 SystemErrorText(input.error)));
   if (plan.InPlace())
     return ConvertInPlace(plan, input.file.get(), input_facts);
   return ConvertInto(std::move(plan), input.file.get(), input_facts);
@@ -143,8 +148,8 @@ RunEnd RunDriver::ConvertInto(RunPlan plan, InputFile* input,
   Opened<OpenedOutput> output =
       files_->OpenOutput(plan.written_name, &wait_report_);
   if (!output.file)
-    return RunEnd::Notice(
-        Cannot("create output", plan.written_name, output.error));
+    return RunEnd::Notice(Cannot("create output " + Quoted(plan.written_name),
+                                 SystemErrorText(output.error)));
   // The file opened decides, since the name may lead elsewhere by now.
   DecideByIdentity(&plan, output.file->Facts(), input_facts);
   if (plan.InPlace()) {
@@ -153,20 +158,20 @@ RunEnd RunDriver::ConvertInto(RunPlan plan, InputFile* input,
   }
   Opened<OutputFile> emptied = output.file->Empty();
   if (!emptied.file)
-    return RunEnd::Notice(
-        Cannot("empty output", plan.written_name, emptied.error));
+    return RunEnd::Notice(Cannot("empty output " + Quoted(plan.written_name),
+                                 SystemErrorText(emptied.error)));
   return ConvertLines(plan.arrangement, input, emptied.file.get());
 }
 
 // The converted text goes to the temp file, which then takes the replaced
 // name in one rename: that name never lacks a complete file, where the old
 // module deleted the input first (the README's "Safer than the old
-// module", 3). The temp file
-// and its lock are given up on return, before any notice waits for a key.
+// module", 3). The temp file and its lock are given up on return, before
+// any notice waits for a key.
 RunEnd RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
                                  const FileFacts& input_facts) {
   if (!input_facts.regular)
-    return RunEnd::Notice(NotInPlace(plan.input_name, "not a regular file"));
+    return RunEnd::Notice(NotInPlace(plan.input_name, kNotRegular));
   if (IsTempFile(input_facts))
     return RunEnd::Notice(
         NotInPlace(plan.input_name, "it is the temporary file itself"));
@@ -174,8 +179,8 @@ RunEnd RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
       files_->CreateTemp(std::string(kTempName), input_facts, &wait_report_);
   if (!temp.file)
     return RunEnd::Notice(
-        "cannot create " + std::string(kTempName) +
-        " in the working directory: " + SystemErrorText(temp.error));
+        Cannot("create " + std::string(kTempName) + " in the working directory",
+               SystemErrorText(temp.error)));
   const RunEnd end = ConvertLines(plan.arrangement, input, temp.file->Output());
   if (end.kind != RunEnd::Kind::Complete)
     return end;
@@ -198,16 +203,18 @@ RunEnd RunDriver::EndOfMove(const std::string& replaced,
                                                SystemErrorText(moved.error));
     case MoveOutcome::Kind::TargetChanged:
       return RunEnd::Notice(
-          "cannot replace '" + replaced +
-          "': it changed during the run, and is left as it now is");
+          Cannot("replace " + Quoted(replaced),
+                 "it changed during the run, and is left as it now is"));
     case MoveOutcome::Kind::Failed:
       break;
   }
-  if (moved.other_file_system)
-    return RunEnd::Notice(
-        "cannot replace '" + replaced + "': " + std::string(kTempName) +
-        " is on another file system (" + SystemErrorText(moved.error) + ")");
-  return RunEnd::Notice(Cannot("replace", replaced, moved.error));
+  const std::string system_words = SystemErrorText(moved.error);
+  return RunEnd::Notice(Cannot("replace " + Quoted(replaced),
+                               moved.other_file_system
+                                   ? std::string(kTempName) +
+                                         " is on another file system (" +
+                                         system_words + ")"
+                                   : system_words));
 }
 
 // Decided by the files the names reach, where the old module compared
