@@ -31,10 +31,17 @@ using std::chrono::milliseconds;
 
 using InPlaceRunTest = RunInScratchDir;
 
-struct stat StatOf(const std::string& path) {
-  struct stat st {};
-  lstat(path.c_str(), &st);
-  return st;
+// Makes `dir`/a.lst in the scratch directory, holding the listing, with
+// both and the scratch directory the user nobody's, and `dir` at `mode`.
+void MakeNobodysListing(const ScratchDir& scratch, const std::string& dir,
+                        mode_t mode) {
+  const std::string folder = scratch / dir, listing = folder + "/a.lst";
+  GiveToNobody(scratch.path());
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  WriteFile(listing, kListing);
+  GiveToNobody(folder);
+  GiveToNobody(listing);
+  chmod(folder.c_str(), mode);
 }
 
 // Runs vunda with the fault shim preloaded under `settings`.
@@ -43,15 +50,6 @@ Outcome RunWithShim(std::vector<std::string> args, const std::string& cwd,
   Launch launch(std::move(args), cwd);
   PreloadFaultShim(&launch, settings);
   return RunVunda(launch);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
-       start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
 }
 
 TEST_F(InPlaceRunTest, ReplacementKeepsPermissionsAndOwner) {
@@ -98,7 +96,7 @@ TEST_F(InPlaceRunTest, TextIsFlushedBeforeTheRenameAndTheDirectoryAfter) {
 // deleted, and the converted text waits in the temp file, private.
 TEST_F(InPlaceRunTest, FailedRenameLeavesInputAndTextInTempFile) {
   ScratchDir other("/dev/shm");
-  if (StatOf(other.path()).st_dev == StatOf(dir_.path()).st_dev)
+  if (OnOneFileSystem(other.path(), dir_.path()))
     GTEST_SKIP() << "/dev/shm is on the working directory's file system";
   const std::string input = other / "a.lst";
   WriteFile(input, kListing);
@@ -136,12 +134,7 @@ TEST_F(InPlaceRunTest, TempFileIsNeverLeftReadableAfterAFailedRename) {
 TEST_F(InPlaceRunTest, UnwritableInputDirectoryLeavesInputAndTextInTemp) {
   if (geteuid() == 0 && !CanRunAsNobody())
     GTEST_SKIP() << "root writes into read-only directories";
-  GiveToNobody(dir_.path());
-  ASSERT_EQ(mkdir(At("ro").c_str(), 0755), 0);
-  WriteFile(At("ro/a.lst"), kListing);
-  GiveToNobody(At("ro"));
-  GiveToNobody(At("ro/a.lst"));
-  chmod(At("ro").c_str(), 0555);
+  MakeNobodysListing(dir_, "ro", 0555);
   Launch launch{{"ro/a.lst"}, dir_.path()};
   launch.as_nobody = true;
   ExpectNotice(RunVunda(launch));
@@ -278,12 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InPlaceRunTest, UnreadableInputDirectoryIsFlushedAsAWhole) {
   if (!CanRunAsNobody())
     GTEST_SKIP() << "root reads every directory";
-  GiveToNobody(dir_.path());
-  ASSERT_EQ(mkdir(At("wx").c_str(), 0755), 0);
-  WriteFile(At("wx/a.lst"), kListing);
-  GiveToNobody(At("wx"));
-  GiveToNobody(At("wx/a.lst"));
-  chmod(At("wx").c_str(), 0300);
+  MakeNobodysListing(dir_, "wx", 0300);
   const std::string log = At("calls.log");
   WriteFile(log, "");
   GiveToNobody(log);

@@ -19,17 +19,6 @@ namespace {
 
 using RunTest = RunInScratchDir;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
-    end = text.find('\n', start);
-    if (end == std::string::npos)
-      end = text.size();
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
 struct InPlaceCase : NamedCase {
   std::vector<std::string> args;
   std::string expected;
@@ -114,8 +103,7 @@ TEST_F(RunTest, OnlyAnOutputWithTextIsEmptied) {
     PreloadFaultShim(&launch, {"VUNDA_SHIM_LOG=" + log});
     ExpectCompleteRun(RunVunda(launch));
     EXPECT_EQ(ReadFile(At(c.output)), kInterleaved);
-    EXPECT_EQ(ReadFile(log).find("ftruncate ") != std::string::npos,
-              c.emptied);
+    EXPECT_EQ(ReadFile(log).find("ftruncate ") != std::string::npos, c.emptied);
   }
 }
 

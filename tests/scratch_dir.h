@@ -4,7 +4,10 @@
 // A fresh temporary directory for one test, removed afterwards, with
 // helpers to write and read its files.
 
+#include <sys/stat.h>
+
 #include <string>
+#include <vector>
 
 namespace vunda_test {
 
@@ -27,6 +30,12 @@ void WriteFile(const std::string& path, const std::string& content);
 // The file's content; "<missing>" when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// What lstat tells of `path`; all zero when it cannot.
+struct stat StatOf(const std::string& path);
+// True when `a` and `b` lie on one file system.
+bool OnOneFileSystem(const std::string& a, const std::string& b);
+// The lines of `text`, without their LFs.
+std::vector<std::string> Lines(const std::string& text);
 
 // What the file open as `fd` is now: how many names it has, and its text.
 struct OpenFile {

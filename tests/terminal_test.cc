@@ -188,9 +188,7 @@ TEST_F(TerminalTest, TerminalIsRestoredWhenASignalEndsTheKeyWait) {
 // rename fails here because the input lies on another file system.
 TEST_F(TerminalTest, TempFileIsFreeWhileTheNoticeWaits) {
   ScratchDir other("/dev/shm");
-  struct stat here, there;
-  if (stat(other.path().c_str(), &there) != 0 ||
-      stat(dir_.path().c_str(), &here) != 0 || here.st_dev == there.st_dev)
+  if (OnOneFileSystem(other.path(), dir_.path()))
     GTEST_SKIP() << "/dev/shm is on the working directory's file system";
   WriteFile(other / "a.lst", kListing);
   PtySession session({VundaBinary(), other / "a.lst"}, dir_.path());

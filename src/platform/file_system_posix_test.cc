@@ -23,6 +23,7 @@ using vunda_test::AclBytes;
 using vunda_test::AclEntry;
 using vunda_test::AclOf;
 using vunda_test::ReadFile;
+using vunda_test::StatOf;
 using vunda_test::WriteFile;
 
 // Runs a test in a scratch directory as the working directory, since the
@@ -69,12 +70,6 @@ class RealFileSystemTest : public testing::Test {
   RealFileSystem files_;
   Waits waits_;
 };
-
-struct stat StatOf(const std::string& path) {
-  struct stat st {};
-  lstat(path.c_str(), &st);
-  return st;
-}
 
 // True when another open file description could lock `path` now.
 bool Unlocked(const std::string& path) {
