@@ -222,6 +222,18 @@ void ChildProcess::WaitUntilCatching(int signal_number) {
   }
 }
 
+void ChildProcess::WaitUntilHolding(const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
+  for (int attempt = 0; attempt < 4000; ++attempt) {
+    std::error_code ignored;
+    for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
+      if (std::filesystem::read_symlink(fd.path(), ignored) == path)
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 bool ChildProcess::Running() {
   if (wait_status_)
     return false;

@@ -143,16 +143,6 @@ TEST_F(InPlaceRunTest, UnwritableInputDirectoryLeavesInputAndTextInTemp) {
   EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
 }
 
-bool HasOpen(pid_t pid, const std::string& path) {
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  std::error_code ignored;
-  for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
-    if (std::filesystem::read_symlink(fd.path(), ignored) == path)
-      return true;
-  }
-  return false;
-}
-
 struct ChangeCase : NamedCase {
   // Changes the input `sub/a.lst` under `dir` while the run waits, and
   // returns what the name then holds.
@@ -163,16 +153,18 @@ class InputChangedTest : public InPlaceRunTest,
                          public testing::WithParamInterface<ChangeCase> {};
 
 // The input changes or goes while the run works (it waits for the temp
-// file's lock, holding the input open): its conversion is not put in
-// place over the input as it now is, which stays, and nothing is left
-// behind.
+// file's lock, having opened the input and taken its facts first): its
+// conversion is not put in place over the input as it now is, which
+// stays, and nothing is left behind.
 TEST_P(InputChangedTest, ChangedInputIsLeftAsItNowIs) {
   ASSERT_EQ(mkdir(At("sub").c_str(), 0755), 0);
   WriteFile(At("sub/a.lst"), kListing);
   TempFileLock lock(dir_.path());
   ChildProcess child({{"sub/a.lst"}, dir_.path()});
-  for (int i = 0; i < 2000 && !HasOpen(child.pid(), At("sub/a.lst")); ++i)
-    std::this_thread::sleep_for(milliseconds(5));
+  // The temp file is opened after the input's facts are taken. Before
+  // vunda starts, the child still has this test's own handle on it.
+  child.WaitUntilHolding(At("sub/a.lst"));
+  child.WaitUntilHolding(At("vunda.tmp"));
   const std::string now = GetParam().change(dir_);
   lock.Release();
   ExpectNotice(child.Wait(), CannotReplace("sub/a.lst", kChangedDuringTheRun));
