@@ -59,8 +59,8 @@ TEST_F(ReliabilityTest, KilledAtAnyMomentTheInputIsOldOrNew) {
         {0, std::chrono::duration_cast<std::chrono::microseconds>(run_time) *
                 k / 9});
 
-  int killed = 0, killed_old = 0, finished = 0;
-  for (const KillMoment& moment : moments) {
+  // Kills one run at `moment`; true when the kill landed before its end.
+  const auto kill_at = [&](const KillMoment& moment, bool* left_old) {
     WriteFile(input, old_text);
     unlink(temp.c_str());
     ChildProcess child({{"a.lst"}, dir_.path(), std::nullopt});
@@ -78,12 +78,23 @@ TEST_F(ReliabilityTest, KilledAtAnyMomentTheInputIsOldOrNew) {
     child.Signal(SIGKILL);
     const Outcome outcome = child.Wait();
     const std::string content = ReadFile(input);
-    const bool is_old = content == old_text;
-    EXPECT_TRUE(is_old || content == new_text)
+    *left_old = content == old_text;
+    EXPECT_TRUE(*left_old || content == new_text)
         << "input is neither old nor new: " << content.size() << " bytes";
-    if (outcome.signal == SIGKILL) {
+    return outcome.signal == SIGKILL;
+  };
+
+  int killed = 0, killed_old = 0, finished = 0;
+  for (const KillMoment& moment : moments) {
+    // A moment aimed at the temp file is tried again when a busy machine
+    // let the run end before the kill, so that the kills still land.
+    const int tries = moment.delay.count() > 0 ? 1 : 3;
+    bool landed = false, left_old = false;
+    for (int attempt = 0; attempt < tries && !landed; ++attempt)
+      landed = kill_at(moment, &left_old);
+    if (landed) {
       ++killed;
-      killed_old += is_old;
+      killed_old += left_old;
     } else {
       ++finished;
     }
