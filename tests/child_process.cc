@@ -127,7 +127,34 @@ void Drain(int* fd, std::string* into) {
   }
 }
 
+bool Holds(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ignored;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
+    if (std::filesystem::read_symlink(fd.path(), ignored) == path)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+pid_t WaitForHolderOf(const std::string& path) {
+  for (int attempt = 0; attempt < 4000; ++attempt) {
+    std::error_code ignored;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc", ignored)) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      const pid_t pid = std::stoi(name);
+      if (pid != getpid() && Holds(pid, path))
+        return pid;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
+}
 
 void DefaultSignals() {
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
@@ -223,15 +250,8 @@ void ChildProcess::WaitUntilCatching(int signal_number) {
 }
 
 void ChildProcess::WaitUntilHolding(const std::string& path) {
-  const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
-  for (int attempt = 0; attempt < 4000; ++attempt) {
-    std::error_code ignored;
-    for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
-      if (std::filesystem::read_symlink(fd.path(), ignored) == path)
-        return;
-    }
+  for (int attempt = 0; attempt < 4000 && !Holds(pid_, path); ++attempt)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
 }
 
 bool ChildProcess::Running() {

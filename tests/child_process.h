@@ -69,6 +69,11 @@ bool CanRunAsNobody();
 // Gives `path` to the user nobody, so that a run as nobody may write there.
 void GiveToNobody(const std::string& path);
 
+// Waits until a process other than this one has `path` open, and returns
+// it (-1 after a generous limit): a way to find a run that another process,
+// such as a shell, started.
+pid_t WaitForHolderOf(const std::string& path);
+
 class ChildProcess {
  public:
   explicit ChildProcess(const Launch& launch);

@@ -127,7 +127,8 @@ TEST_F(TerminalTest, KeysTypedBeforeABreakAreDiscarded) {
                       "IFS= read -r rest; echo \"rest=[$rest]\"",
                       VundaBinary()},
                      dir_.path());
-  std::this_thread::sleep_for(milliseconds(300));
+  // The run has taken over the quit key before it opens its input.
+  ASSERT_GT(WaitForHolderOf(dir_ / "a.lst"), 0);
   session.Type("\x1c");
   session.Type("typed ahead");
   ASSERT_TRUE(session.WaitFor("typed ahead"));
