@@ -127,11 +127,13 @@ void Drain(int* fd, std::string* into) {
   }
 }
 
+// True when `pid` has `path`, by any path to it, open.
 bool Holds(pid_t pid, const std::string& path) {
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   std::error_code ignored;
+  const auto file = std::filesystem::weakly_canonical(path, ignored);
   for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
-    if (std::filesystem::read_symlink(fd.path(), ignored) == path)
+    if (std::filesystem::read_symlink(fd.path(), ignored) == file)
       return true;
   }
   return false;
@@ -249,9 +251,13 @@ void ChildProcess::WaitUntilCatching(int signal_number) {
   }
 }
 
-void ChildProcess::WaitUntilHolding(const std::string& path) {
-  for (int attempt = 0; attempt < 4000 && !Holds(pid_, path); ++attempt)
+bool ChildProcess::WaitUntilHolding(const std::string& path) {
+  for (int attempt = 0; attempt < 4000; ++attempt) {
+    if (Holds(pid_, path))
+      return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 bool ChildProcess::Running() {

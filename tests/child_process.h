@@ -84,8 +84,8 @@ class ChildProcess {
   // Waits until the process has its own handler for `signal_number`, so a
   // signal sent now is caught rather than taking its default action.
   void WaitUntilCatching(int signal_number);
-  // Waits until the process has `path` open.
-  void WaitUntilHolding(const std::string& path);
+  // Waits until the process has `path` open; false if it never does.
+  [[nodiscard]] bool WaitUntilHolding(const std::string& path);
   // True while the process has not ended.
   bool Running();
   // Waits for the end (killing it after a generous limit) and collects it.

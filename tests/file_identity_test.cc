@@ -44,7 +44,7 @@ TEST_P(TempPathTest, WaitsForTheLockAndConvertsInPlace) {
   ASSERT_EQ(symlink("vunda.tmp", At("soft.tmp").c_str()), 0);
   ChildProcess child(
       {{"small.lst", Expand(GetParam().output, dir_)}, dir_.path()});
-  lock.ExpectWaiting(&child);
+  lock.ExpectWaiting(&child, At("small.lst"));
   lock.Release();
   ExpectCompleteRun(child.Wait());
   EXPECT_EQ(ReadFile(At("small.lst")), kInterleaved);
@@ -72,7 +72,7 @@ TEST_F(FileIdentityTest, AnotherRunsTempFileAsOutputWaitsForThatRun) {
     const std::string others_text = LongListing("b's own", 100, true);
     TempFileLock lock(b, others_text);
     ChildProcess child({{"other.lst", output}, a.path()});
-    lock.ExpectWaiting(&child);
+    lock.ExpectWaiting(&child, a / "other.lst");
     lock.MoveTo(b + "/in.lst");
     lock.Release();
     ExpectCompleteRun(child.Wait());

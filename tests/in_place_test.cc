@@ -143,15 +143,6 @@ TEST_F(InPlaceRunTest, UnwritableInputDirectoryLeavesInputAndTextInTemp) {
   EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
 }
 
-// Waits until the run of `input` waits for the temp file's lock: it opens
-// the temp file after its input, whose facts it has taken by then. Before
-// vunda starts, the child still has the test's own handle on the temp file.
-void WaitUntilAtTheLock(ChildProcess* child, const ScratchDir& dir,
-                        const std::string& input) {
-  child->WaitUntilHolding(dir / input);
-  child->WaitUntilHolding(dir / "vunda.tmp");
-}
-
 struct ChangeCase : NamedCase {
   // Changes the input `sub/a.lst` under `dir` while the run waits, and
   // returns what the name then holds.
@@ -170,7 +161,7 @@ TEST_P(InputChangedTest, ChangedInputIsLeftAsItNowIs) {
   WriteFile(At("sub/a.lst"), kListing);
   TempFileLock lock(dir_.path());
   ChildProcess child({{"sub/a.lst"}, dir_.path()});
-  WaitUntilAtTheLock(&child, dir_, "sub/a.lst");
+  lock.WaitForRunOf(&child, At("sub/a.lst"));
   const std::string now = GetParam().change(dir_);
   lock.Release();
   ExpectNotice(child.Wait(), CannotReplace("sub/a.lst", kChangedDuringTheRun));
@@ -387,8 +378,7 @@ TEST_F(InPlaceRunTest, SecondRunWaitsForTheTempFileLock) {
   WriteFile(At("a.lst"), kListing);
   TempFileLock lock(dir_.path(), "held by another run");
   ChildProcess child({{"a.lst"}, dir_.path()});
-  lock.ExpectWaiting(&child);
-  WaitUntilAtTheLock(&child, dir_, "a.lst");
+  lock.ExpectWaiting(&child, At("a.lst"));
   std::this_thread::sleep_for(milliseconds(1500));
   lock.Release();
   const Outcome outcome = child.Wait();

@@ -48,9 +48,18 @@ class TempFileLock {
     fd_ = -1;
   }
 
-  // Expects `child` to wait for this lock: still running a while later,
-  // with the temp file's text as the holder left it.
-  void ExpectWaiting(ChildProcess* child) const {
+  // Waits until `child`, a run of the file `input` (a full path), waits
+  // for this lock. A run opens its input before the temp file; until
+  // vunda starts, the child still has this test's own handle on the file.
+  void WaitForRunOf(ChildProcess* child, const std::string& input) const {
+    EXPECT_TRUE(child->WaitUntilHolding(input)) << "never opened " << input;
+    EXPECT_TRUE(child->WaitUntilHolding(path_)) << "never opened " << path_;
+  }
+
+  // Expects `child`, a run of `input`, to wait for this lock: still
+  // running a while later, with the temp file's text as the holder left it.
+  void ExpectWaiting(ChildProcess* child, const std::string& input) const {
+    WaitForRunOf(child, input);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(child->Running()) << "did not wait for the lock";
     EXPECT_EQ(ReadFile(path_), content_);
