@@ -2,7 +2,7 @@
 // (write_floor), the machine's plain copy (cat) and an awk program that
 // does the same conversion, on generated listings of several sizes. Each
 // contender runs several times, interleaved, after a sync; medians are
-// printed.
+// printed, after the instructions vunda executes a line.
 //   vunda_benchmark VUNDA WRITE_FLOOR CONVERT_AWK [SIZES_MB] [RUNS]
 
 #include <fcntl.h>
@@ -171,6 +171,39 @@ void MeasureLongLines(const std::string& vunda, const std::string& dir,
   std::filesystem::remove(dir + "/long.out");
 }
 
+// The instructions that vunda executes converting a 20 MB listing, less
+// those of a run on an empty one, a line and a byte, as counted by
+// valgrind's cachegrind. Unlike CPU time, the count does not change with
+// how fast the machine happens to run.
+void CountInstructions(const std::string& vunda, const std::string& dir) {
+  const std::string listing = vunda::GenerateListing(std::size_t(20) << 20);
+  const std::string input = dir + "/counted.lst";
+  std::ofstream(input, std::ios::binary) << listing;
+  const auto instructions = [&](const std::string& path) {
+    const std::string counts = dir + "/cachegrind.out";
+    Measure({"valgrind", "--tool=cachegrind", "--cache-sim=no",
+             "--log-file=" + dir + "/cachegrind.log",
+             "--cachegrind-out-file=" + counts, vunda, path,
+             dir + "/counted.out"},
+            "/dev/null");
+    std::ifstream in(counts);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("summary: ", 0) == 0)
+        return std::stod(line.substr(9));
+    }
+    std::fprintf(stderr, "no instruction count from cachegrind\n");
+    std::exit(1);
+  };
+  const double converting =
+      instructions(input) - instructions(dir + "/empty.lst");
+  const auto lines = std::count(listing.begin(), listing.end(), '\r');
+  std::printf(
+      "20 MB listing: vunda executes %.0f instructions a line, %.2f a byte "
+      "(cachegrind)\n",
+      converting / lines, converting / listing.size());
+  std::filesystem::remove(input);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +231,7 @@ int main(int argc, char** argv) {
   std::printf("machine: %u cores; vunda on an empty input: peak RSS %ld KiB\n",
               std::thread::hardware_concurrency(), empty_peak);
   MeasureLongLines(vunda, dir, empty_peak);
+  CountInstructions(vunda, dir);
 
   for (int megabytes : sizes) {
     std::ofstream(input, std::ios::binary)

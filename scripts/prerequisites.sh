@@ -6,7 +6,7 @@
 #   test     the tests, sanitizers, valgrind and the fuzzers (scripts/test.sh)
 #   package  the .deb and its checks (scripts/package_check.sh)
 #   windows  the MinGW-w64 build and Wine (scripts/windows.sh)
-#   bench    Google Benchmark (scripts/bench.sh)
+#   bench    Google Benchmark, mawk and valgrind (scripts/bench.sh)
 #   scripts/prerequisites.sh NEED...
 set -euo pipefail
 
@@ -16,7 +16,7 @@ packages_for() {
     test) echo cmake g++ make clang libgtest-dev valgrind ;;
     package) echo cmake g++ make dpkg-dev file lintian groff-base man-db gzip ;;
     windows) echo cmake make g++-mingw-w64-x86-64 wine groff-base ;;
-    bench) echo cmake g++ make libbenchmark-dev mawk ;;
+    bench) echo cmake g++ make libbenchmark-dev mawk valgrind ;;
     *) echo "prerequisites: unknown need '$1'" >&2; exit 2 ;;
   esac
 }
