@@ -6,6 +6,7 @@
 //   vunda_benchmark VUNDA WRITE_FLOOR CONVERT_AWK [SIZES_MB] [RUNS]
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,6 +214,10 @@ int main(int argc, char** argv) {
                  "[SIZES_MB] [RUNS]\n");
     return 2;
   }
+  // A run's peak memory, as its resource usage reports it, includes what
+  // this process had resident when it forked the run; so every large
+  // buffer here goes back to the system once freed, whatever its size.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   const std::string vunda = argv[1], floor = argv[2], awk = argv[3];
   const std::vector<int> sizes = ParseSizes(argc > 4 ? argv[4] : "1,50,200");
   const int runs = argc > 5 ? std::atoi(argv[5]) : 5;
