@@ -318,12 +318,16 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run)
       pair_ratios.push_back(ours_new.samples[run].wall /
                             std::max(copy_new.samples[run].wall, 1e-6));
+    // CPU time is counted in clock ticks: under 10 ms it tells nothing.
+    const double user = ours_new.MedianOf(&Sample::user);
+    char user_per_gb[32] = "too little to tell";
+    if (user >= 0.01)
+      std::snprintf(user_per_gb, sizeof user_per_gb, "%.3f s per GB",
+                    user * 1024 / megabytes);
     std::printf(
         "  new files, pair by pair: vunda/block copy wall %.3f, vunda user "
-        "CPU %.3f s per GB\n",
-        Median(pair_ratios),
-        ours_new.MedianOf(&Sample::user) * 1024 /
-            std::max(megabytes, 1));
+        "CPU %s\n",
+        Median(pair_ratios), user_per_gb);
     std::printf(
         "  vunda/awk: wall %.3f, user %.3f   vunda/block copy: wall "
         "%.3f   in place/awk: wall %.3f   peak RSS above empty "
