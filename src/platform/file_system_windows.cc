@@ -411,7 +411,11 @@ bool RemoveOpenFile(HANDLE handle, const std::wstring* name = nullptr) {
 // 0, or the error.
 DWORD RemoveLeftover(const std::wstring& wide, const std::string& name,
                      LockWaitReport* wait) {
-  for (DWORD waited = 0;; waited += kSharingRetryMilliseconds) {
+  // Timed by the clock, not by counting retries, which a busy machine
+  // stretches.
+  const ULONGLONG started = GetTickCount64();
+  bool said = false;
+  for (;;) {
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (DWORD access :
          {DWORD{DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES},
@@ -435,8 +439,10 @@ DWORD RemoveLeftover(const std::wstring& wide, const std::string& name,
     if (error != ERROR_SHARING_VIOLATION)
       return error;
     Sleep(kSharingRetryMilliseconds);
-    if (waited == kQuietWaitMilliseconds)
+    if (!said && GetTickCount64() - started >= kQuietWaitMilliseconds) {
       wait->StillWaiting(name);
+      said = true;
+    }
   }
 }
 
