@@ -127,11 +127,21 @@ void Drain(int* fd, std::string* into) {
   }
 }
 
-// True when `pid` has `path`, by any path to it, open.
-bool Holds(pid_t pid, const std::string& path) {
+// Polls `condition` every 5 ms for up to 20 s; true once it holds.
+template <typename Condition>
+bool PollUntil(Condition condition) {
+  for (int attempt = 0; attempt < 4000; ++attempt) {
+    if (condition())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// True when `pid` has `file`, a canonical path, open.
+bool Holds(pid_t pid, const std::filesystem::path& file) {
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   std::error_code ignored;
-  const auto file = std::filesystem::weakly_canonical(path, ignored);
   for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
     if (std::filesystem::read_symlink(fd.path(), ignored) == file)
       return true;
@@ -139,10 +149,18 @@ bool Holds(pid_t pid, const std::string& path) {
   return false;
 }
 
+// `path` as the links in /proc show it, whatever path named it.
+std::filesystem::path Canonical(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::weakly_canonical(path, ignored);
+}
+
 }  // namespace
 
 pid_t WaitForHolderOf(const std::string& path) {
-  for (int attempt = 0; attempt < 4000; ++attempt) {
+  const std::filesystem::path file = Canonical(path);
+  pid_t holder = -1;
+  PollUntil([&] {
     std::error_code ignored;
     for (const auto& entry :
          std::filesystem::directory_iterator("/proc", ignored)) {
@@ -150,12 +168,14 @@ pid_t WaitForHolderOf(const std::string& path) {
       if (name.find_first_not_of("0123456789") != std::string::npos)
         continue;
       const pid_t pid = std::stoi(name);
-      if (pid != getpid() && Holds(pid, path))
-        return pid;
+      if (pid != getpid() && Holds(pid, file)) {
+        holder = pid;
+        return true;
+      }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return -1;
+    return false;
+  });
+  return holder;
 }
 
 void DefaultSignals() {
@@ -239,25 +259,20 @@ void ChildProcess::Signal(int signal_number) { kill(pid_, signal_number); }
 void ChildProcess::WaitUntilCatching(int signal_number) {
   const std::string status_path = "/proc/" + std::to_string(pid_) + "/status";
   const unsigned long long bit = 1ULL << (signal_number - 1);
-  for (int attempt = 0; attempt < 4000; ++attempt) {
+  PollUntil([&] {
     std::ifstream status(status_path);
-    std::string line;
-    while (std::getline(status, line)) {
+    for (std::string line; std::getline(status, line);) {
       if (line.rfind("SigCgt:", 0) == 0 &&
           (std::stoull(line.substr(7), nullptr, 16) & bit))
-        return;
+        return true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return false;
+  });
 }
 
 bool ChildProcess::WaitUntilHolding(const std::string& path) {
-  for (int attempt = 0; attempt < 4000; ++attempt) {
-    if (Holds(pid_, path))
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+  const std::filesystem::path file = Canonical(path);
+  return PollUntil([&] { return Holds(pid_, file); });
 }
 
 bool ChildProcess::Running() {
