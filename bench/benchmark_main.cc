@@ -172,21 +172,23 @@ void MeasureLongLines(const std::string& vunda, const std::string& dir,
   std::filesystem::remove(dir + "/long.out");
 }
 
-// The instructions that vunda executes converting a 20 MB listing, less
-// those of a run on an empty one, a line and a byte, as counted by
-// valgrind's cachegrind. Unlike CPU time, the count does not change with
-// how fast the machine happens to run.
-void CountInstructions(const std::string& vunda, const std::string& dir) {
-  const std::string listing = vunda::GenerateListing(std::size_t(20) << 20);
+// The instructions that vunda executes converting a listing of
+// `megabytes`, less those of a run on `empty`, a line and a byte, as
+// counted by valgrind's cachegrind. Unlike CPU time, the count does not
+// change with how fast the machine happens to run.
+void CountInstructions(const std::string& vunda, const std::string& dir,
+                       const std::string& empty, int megabytes) {
+  const std::string listing =
+      vunda::GenerateListing(std::size_t(megabytes) << 20);
   const std::string input = dir + "/counted.lst";
   std::ofstream(input, std::ios::binary) << listing;
   const auto instructions = [&](const std::string& path) {
     const std::string counts = dir + "/cachegrind.out";
-    Measure({"valgrind", "--tool=cachegrind", "--cache-sim=no",
-             "--log-file=" + dir + "/cachegrind.log",
-             "--cachegrind-out-file=" + counts, vunda, path,
-             dir + "/counted.out"},
-            "/dev/null");
+    Measure(
+        {"valgrind", "--tool=cachegrind", "--cache-sim=no",
+         "--log-file=" + dir + "/cachegrind.log",
+         "--cachegrind-out-file=" + counts, vunda, path, dir + "/counted.out"},
+        "/dev/null");
     std::ifstream in(counts);
     for (std::string line; std::getline(in, line);) {
       if (line.rfind("summary: ", 0) == 0)
@@ -195,13 +197,12 @@ void CountInstructions(const std::string& vunda, const std::string& dir) {
     std::fprintf(stderr, "no instruction count from cachegrind\n");
     std::exit(1);
   };
-  const double converting =
-      instructions(input) - instructions(dir + "/empty.lst");
+  const double converting = instructions(input) - instructions(empty);
   const auto lines = std::count(listing.begin(), listing.end(), '\r');
   std::printf(
-      "20 MB listing: vunda executes %.0f instructions a line, %.2f a byte "
+      "%d MB listing: vunda executes %.0f instructions a line, %.2f a byte "
       "(cachegrind)\n",
-      converting / lines, converting / listing.size());
+      megabytes, converting / lines, converting / listing.size());
   std::filesystem::remove(input);
 }
 
@@ -227,16 +228,16 @@ int main(int argc, char** argv) {
   const std::string out = dir + "/out.lst";
   const std::string in_place = dir + "/in_place.lst";
 
-  std::ofstream(dir + "/empty.lst").close();
+  const std::string empty = dir + "/empty.lst";
+  std::ofstream(empty).close();
   long empty_peak = 0;
   for (int i = 0; i < runs; ++i)
-    empty_peak = std::max(
-        empty_peak,
-        Measure({vunda, dir + "/empty.lst", out}, "/dev/null").peak_kib);
+    empty_peak = std::max(empty_peak,
+                          Measure({vunda, empty, out}, "/dev/null").peak_kib);
   std::printf("machine: %u cores; vunda on an empty input: peak RSS %ld KiB\n",
               std::thread::hardware_concurrency(), empty_peak);
   MeasureLongLines(vunda, dir, empty_peak);
-  CountInstructions(vunda, dir);
+  CountInstructions(vunda, dir, empty, 20);
 
   for (int megabytes : sizes) {
     std::ofstream(input, std::ios::binary)

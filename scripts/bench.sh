@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and runs them: vunda against the fastest run the
-# 128-byte write unit allows, cat and awk on generated listings (SIZES in
-# MB, default 1,50,200; RUNS each, default 15), then the microbenchmark of
-# the conversion alone.
+# Builds the benchmarks and runs them: the instructions vunda executes a
+# line (cachegrind), then vunda against the fastest run the 128-byte write
+# unit allows, cat and awk on generated listings (SIZES in MB, default
+# 1,50,200; RUNS each, default 15), then the microbenchmark of the
+# conversion alone.
 #   SIZES=1,50 RUNS=3 scripts/bench.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
