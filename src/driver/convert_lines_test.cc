@@ -1,17 +1,22 @@
 // The line loop with its batched writer, against a reference that writes
 // one unit at a time as the old module did. For every fault
 // point both must leave the same bytes in the output and stop with the
-// same code at the same place: the batching is not observable.
+// same code at the same place: the batching is not observable, and neither
+// is writing the batches behind the conversion.
 
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 
 #include "driver/run_driver.h"
 #include "linefile/fake_files.h"
+#include "linefile/fake_worker.h"
 #include "linefile/line_reader.h"
+#include "platform/worker.h"
 #include "reshape/record_reshaper.h"
 #include "tests/listing.h"
 
@@ -150,14 +155,36 @@ Outcome RunWith(Convert convert, const std::string& listing,
   return {output.written(), end};
 }
 
-// The run's own line loop, with batches of `batch_units`.
-auto BatchedConvert(std::size_t batch_units) {
-  return [batch_units](SplitArrangement arrangement, InputFile* input,
-                       OutputFile* output) {
+// The run's own line loop, with batches of `batch_units`, written behind
+// it on `worker` when given.
+auto BatchedConvert(std::size_t batch_units, Worker* worker = nullptr) {
+  return [batch_units, worker](SplitArrangement arrangement, InputFile* input,
+                               OutputFile* output) {
     return ConvertLines(arrangement, input, output,
-                        LineReader::kDefaultBufferSize, batch_units);
+                        LineReader::kDefaultBufferSize, batch_units, worker);
   };
 }
+
+// The ways batches are written: by the run itself, behind it by a worker
+// that runs each job only when waited for, and behind it on a thread.
+class WaysOfWriting {
+ public:
+  WaysOfWriting() : thread_(StartWorker()) { EXPECT_NE(thread_, nullptr); }
+
+  struct Way {
+    const char* name;
+    Worker* worker;
+  };
+  std::vector<Way> all() {
+    return {{"by the run", nullptr},
+            {"behind, as late as may be", &late_},
+            {"behind, on a thread", thread_.get()}};
+  }
+
+ private:
+  LateWorker late_;
+  std::unique_ptr<Worker> thread_;
+};
 
 void ExpectSameOutcome(const Outcome& batched, const Outcome& reference) {
   EXPECT_EQ(batched.written, reference.written);
@@ -222,21 +249,105 @@ TEST(ConvertLinesTest, BatchedUnitsFailExactlyAsUnitsWrittenOneByOne) {
            "\r\n",
        (kUnit + narrow.size()) / 2},
   };
+  WaysOfWriting ways;
   std::size_t tried = 0;
   for (const auto& [listing, chunk] : listings) {
     for (std::size_t batch_units :
          {std::size_t{1}, std::size_t{3}, LineWriter::kDefaultBatchUnits}) {
       for (const auto& [name, faults] : FaultPoints(listing, chunk)) {
-        SCOPED_TRACE(name + ", " + std::to_string(batch_units) +
-                     " units a batch");
-        ExpectSameOutcome(
-            RunWith(BatchedConvert(batch_units), listing, faults, chunk),
-            RunWith(ReferenceConvert, listing, faults, chunk));
-        ++tried;
+        const Outcome reference =
+            RunWith(ReferenceConvert, listing, faults, chunk);
+        for (const WaysOfWriting::Way& way : ways.all()) {
+          SCOPED_TRACE(name + ", " + std::to_string(batch_units) +
+                       " units a batch, written " + way.name);
+          ExpectSameOutcome(RunWith(BatchedConvert(batch_units, way.worker),
+                                    listing, faults, chunk),
+                            reference);
+          ++tried;
+        }
       }
     }
   }
   std::cout << tried << " fault points, each the same as the reference\n";
+}
+
+// A batch written behind the run may fail while the run reads on; the
+// failure still comes first, as it did when the run wrote it itself, when
+// a later read or the input's close fails too.
+TEST(ConvertLinesTest, FailureBehindTheRunComesBeforeLaterInputFailures) {
+  const std::string listing = MixedListing();
+  const std::size_t reads = listing.size() / kReadChunk + 1;
+  WaysOfWriting ways;
+  for (std::size_t unit : {std::size_t{0}, std::size_t{5}, std::size_t{40}}) {
+    std::vector<Faults> input_faults = {{.input_close_code = 9}};
+    for (int read = 1; read <= static_cast<int>(reads); read += 3)
+      input_faults.push_back({.fail_read = read});
+    for (Faults faults : input_faults) {
+      faults.fail_at = unit * kUnit + 1;
+      faults.write_code = 5;
+      const Outcome reference = RunWith(ReferenceConvert, listing, faults);
+      for (const WaysOfWriting::Way& way : ways.all()) {
+        SCOPED_TRACE(testing::Message()
+                     << "unit " << unit << " fails, read " << faults.fail_read
+                     << " fails, written " << way.name);
+        ExpectSameOutcome(
+            RunWith(BatchedConvert(3, way.worker), listing, faults), reference);
+      }
+    }
+  }
+}
+
+// An input whose `nth` read finds no memory left.
+class InputOutOfMemory : public FakeInputFile {
+ public:
+  InputOutOfMemory(std::string content, int nth)
+      : FakeInputFile(std::move(content), kReadChunk), nth_(nth) {}
+  IoResult Read(char* buffer, std::size_t capacity) override {
+    if (++reads_ == nth_)
+      throw std::bad_alloc();
+    return FakeInputFile::Read(buffer, capacity);
+  }
+
+ private:
+  int nth_;
+  int reads_ = 0;
+};
+
+// Converts `listing` with reads that find no memory left at the `nth` and
+// writes that fail at byte `fail_at`; the outcome's kind is Notice when
+// the run ran out of memory.
+template <typename Convert>
+Outcome RunOutOfMemory(Convert convert, const std::string& listing, int nth,
+                       std::size_t fail_at) {
+  InputOutOfMemory input(listing, nth);
+  FakeOutputFile output;
+  output.FailAt(fail_at, 5);
+  try {
+    const RunEnd end = convert(SplitArrangement::Interleaved, &input, &output);
+    return {output.written(), end};
+  } catch (const std::bad_alloc&) {
+    return {output.written(), RunEnd::Notice("out of memory")};
+  }
+}
+
+// Out of memory after a batch has failed behind the run: the write failure
+// is what stops it, as when the run wrote the batch itself; before any
+// failure, running out of memory ends the run as it always did.
+TEST(ConvertLinesTest, FailureBehindTheRunComesBeforeRunningOutOfMemory) {
+  const std::string listing = MixedListing();
+  const int reads = static_cast<int>(listing.size() / kReadChunk) + 1;
+  WaysOfWriting ways;
+  for (int nth = 1; nth <= reads; ++nth) {
+    const Outcome reference =
+        RunOutOfMemory(ReferenceConvert, listing, nth, 10 * kUnit + 1);
+    for (const WaysOfWriting::Way& way : ways.all()) {
+      SCOPED_TRACE(testing::Message()
+                   << "read " << nth << ", written " << way.name);
+      ExpectSameOutcome(RunOutOfMemory(BatchedConvert(1, way.worker), listing,
+                                       nth, 10 * kUnit + 1),
+                        reference);
+    }
+  }
 }
 
 // Lines longer than a small read buffer, ordinary and wide, around a

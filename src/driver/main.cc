@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "driver/run_driver.h"
@@ -6,13 +7,16 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/worker.h"
 
 int main(int argc, char** argv) {
   vunda::PrepareProcess(vunda::kBreakStatus);
   try {
     vunda::TerminalConsole console;
     vunda::RealFileSystem files;
-    return vunda::RunDriver({&console, &files, {stdout, stderr}})
+    const std::unique_ptr<vunda::Worker> writer_thread = vunda::StartWorker();
+    return vunda::RunDriver(
+               {&console, &files, {stdout, stderr}, writer_thread.get()})
         .Run(vunda::ProcessArguments(argc, argv));
   } catch (const std::bad_alloc&) {
     // Memory no longer grows with the input, so this is a machine that

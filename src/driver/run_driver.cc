@@ -1,6 +1,7 @@
 #include "driver/run_driver.h"
 
 #include <algorithm>
+#include <new>
 
 #include "driver/command_line.h"
 #include "linefile/line_reader.h"
@@ -15,18 +16,23 @@ namespace {
 // The reshaper's lines are built straight in the writer's batch.
 static_assert(LineOutput<LineWriter::Appender>);
 
-// The run's input, which first writes out the output's complete units
-// before each read: whoever reads the output sees every unit complete
-// before the run waits for more input, and a failing unit is met before
-// any later read or close can fail.
+// The run's input, which writes out the output's complete units before
+// each read unless the output is written behind, and in any case before a
+// read fails and before the input is closed: whoever reads the output sees
+// every unit complete before the run waits for more input, and a failing
+// unit is met before any later read or close can fail.
 class InputAfterOutput : public InputFile {
  public:
   InputAfterOutput(InputFile* input, LineWriter* writer)
       : input_(input), writer_(writer) {}
 
   IoResult Read(char* buffer, std::size_t capacity) override {
-    writer_->WriteOutCompleteUnits();
-    return input_->Read(buffer, capacity);
+    if (!writer_->WritesBehind())
+      writer_->WriteOutCompleteUnits();
+    const IoResult result = input_->Read(buffer, capacity);
+    if (result.code != 0)
+      writer_->WriteOutCompleteUnits();
+    return result;
   }
   int Close() override {
     writer_->WriteOutCompleteUnits();
@@ -83,8 +89,8 @@ void RunDriver::StandardErrorWaitReport::StillWaiting(const std::string& name) {
 
 RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
                     OutputFile* output, std::size_t read_buffer,
-                    std::size_t batch_units) {
-  LineWriter writer(output, batch_units);
+                    std::size_t batch_units, Worker* write_behind) {
+  LineWriter writer(output, batch_units, write_behind);
   InputAfterOutput paced_input(input, &writer);
   // A long line's first piece must hold every fixed column of a record.
   LineReader reader(&paced_input, std::max(read_buffer, kTailFirst));
@@ -106,6 +112,14 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
     writer.Close();
   } catch (const IoFailure& failure) {
     return RunEnd::Stop(failure);
+  } catch (const std::bad_alloc&) {
+    // A batch that failed behind the run failed before this.
+    try {
+      writer.WaitForBatchesBehind();
+    } catch (const IoFailure& failure) {
+      return RunEnd::Stop(failure);
+    }
+    throw;
   }
   return RunEnd::Complete();
 }
@@ -160,7 +174,18 @@ RunEnd RunDriver::ConvertInto(RunPlan plan, InputFile* input,
   if (!emptied.file)
     return RunEnd::Notice(Cannot("empty output " + Quoted(plan.written_name),
                                  SystemErrorText(emptied.error)));
-  return ConvertLines(plan.arrangement, input, emptied.file.get());
+  return ConvertLinesOf(plan, input, input_facts, emptied.file.get());
+}
+
+// Only a regular file never waits for more input, so only then is the
+// output written behind the conversion.
+RunEnd RunDriver::ConvertLinesOf(const RunPlan& plan, InputFile* input,
+                                 const FileFacts& input_facts,
+                                 OutputFile* output) {
+  return ConvertLines(plan.arrangement, input, output,
+                      LineReader::kDefaultBufferSize,
+                      LineWriter::kDefaultBatchUnits,
+                      input_facts.regular ? writer_thread_ : nullptr);
 }
 
 // The converted text goes to the temp file, which then takes the replaced
@@ -181,7 +206,8 @@ RunEnd RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
     return RunEnd::Notice(
         Cannot("create " + std::string(kTempName) + " in the working directory",
                SystemErrorText(temp.error)));
-  const RunEnd end = ConvertLines(plan.arrangement, input, temp.file->Output());
+  const RunEnd end =
+      ConvertLinesOf(plan, input, input_facts, temp.file->Output());
   if (end.kind != RunEnd::Kind::Complete)
     return end;
   return EndOfMove(*plan.replaced_name,

@@ -11,6 +11,7 @@
 #include "linefile/file_port.h"
 #include "linefile/line_reader.h"
 #include "linefile/line_writer.h"
+#include "linefile/worker_port.h"
 #include "platform/file_system.h"
 
 namespace vunda {
@@ -21,11 +22,15 @@ class Console;
 // closes the input and the output, in memory that does not grow with the
 // input: lines longer than `read_buffer` pass in pieces, and complete
 // units leave in batches of up to `batch_units`. A failed read, write or
-// close stops it with the input line it happened at.
+// close stops it with the input line it happened at. Given a worker, full
+// batches are written behind the conversion on it; only for an input that
+// never waits for more (a regular file), since complete units are then
+// written out only before a failure is reported, not before every read.
 RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
                     OutputFile* output,
                     std::size_t read_buffer = LineReader::kDefaultBufferSize,
-                    std::size_t batch_units = LineWriter::kDefaultBatchUnits);
+                    std::size_t batch_units = LineWriter::kDefaultBatchUnits,
+                    Worker* write_behind = nullptr);
 
 // One run of the program: resolves the command line, opens the input and
 // creates the output, converts every line, and when converting in place
@@ -38,6 +43,9 @@ struct RunContext {
   Console* console;
   FileSystem* files;
   StandardStreams streams;
+  // Writes the output behind the conversion; none where no thread could
+  // be started.
+  Worker* writer_thread = nullptr;
 };
 
 class RunDriver {
@@ -46,6 +54,7 @@ class RunDriver {
       : console_(context.console),
         files_(context.files),
         streams_(context.streams),
+        writer_thread_(context.writer_thread),
         wait_report_(context.streams.error) {}
 
   // Carries out the run for `args` (after the program name) and returns
@@ -65,6 +74,8 @@ class RunDriver {
                        const std::optional<FileFacts>& facts);
   bool IsTempFile(const FileFacts& file);
   RunEnd EndOfMove(const std::string& replaced, const MoveOutcome& moved);
+  RunEnd ConvertLinesOf(const RunPlan& plan, InputFile* input,
+                        const FileFacts& input_facts, OutputFile* output);
 
   // Says on standard error that the run waits for another run's lock.
   class StandardErrorWaitReport : public LockWaitReport {
@@ -79,6 +90,7 @@ class RunDriver {
   Console* console_;
   FileSystem* files_;
   StandardStreams streams_;
+  Worker* writer_thread_;
   StandardErrorWaitReport wait_report_;
 };
 

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "linefile/fake_worker.h"
 #include "platform/fake_console.h"
 #include "platform/fake_file_system.h"
 #include "tests/listing.h"
@@ -55,9 +56,10 @@ std::string ReadBack(std::FILE* file) {
 }
 
 RunRecord RunWith(FakeFileSystem* files, FakeConsole* console,
-                  const std::vector<std::string>& args) {
+                  const std::vector<std::string>& args,
+                  Worker* writer_thread = nullptr) {
   const StandardStreams streams{std::tmpfile(), std::tmpfile()};
-  RunDriver driver({console, files, streams});
+  RunDriver driver({console, files, streams, writer_thread});
   const int status = driver.Run(args);
   return {status, ReadBack(streams.output), ReadBack(streams.error)};
 }
@@ -110,37 +112,65 @@ std::vector<FaultPoint> AllFaultPoints() {
 TEST(RunDriverFaultTest, EveryFailingOperationStopsTheRunSafely) {
   const std::string listing = OrdinaryListing();
   int tried = 0;
-  for (bool in_place : {true, false}) {
-    for (const FaultPoint& point : AllFaultPoints()) {
-      SCOPED_TRACE(point.name + (in_place ? ", in place" : ", named output"));
-      FakeFileSystem files;
-      files.read_chunk = kReadChunk;
-      files.Add("a.lst", listing);
-      files.faults = point.plan;
-      FakeConsole console;
-      const std::string output = in_place ? "vunda.tmp" : "b.lst";
-      const RunRecord run =
-          RunWith(&files, &console,
-                  in_place ? std::vector<std::string>{"a.lst"}
-                           : std::vector<std::string>{"a.lst", "b.lst"});
-      char report[64];
-      std::snprintf(report, sizeof report,
-                    "Runtime error %03d at %04X:%04X.\r\n", point.status,
-                    point.operation, point.line);
-      EXPECT_EQ(run.status, point.status);
-      EXPECT_EQ(run.report, report);
-      EXPECT_EQ(console.screen, "");
-      EXPECT_EQ(files.files["a.lst"].content, listing);
-      EXPECT_TRUE(files.moves.empty()) << files.moves.front();
-      // Only what was written out before the failure reached the output.
-      EXPECT_EQ(files.files[output].content,
-                listing.substr(0, point.bytes_written_out));
-      ++tried;
+  LateWorker late_worker;
+  for (Worker* writer_thread :
+       {static_cast<Worker*>(nullptr), static_cast<Worker*>(&late_worker)}) {
+    for (bool in_place : {true, false}) {
+      for (const FaultPoint& point : AllFaultPoints()) {
+        SCOPED_TRACE(point.name + (in_place ? ", in place" : ", named output") +
+                     (writer_thread ? ", written behind" : ""));
+        FakeFileSystem files;
+        files.read_chunk = kReadChunk;
+        files.Add("a.lst", listing);
+        files.faults = point.plan;
+        FakeConsole console;
+        const std::string output = in_place ? "vunda.tmp" : "b.lst";
+        const RunRecord run =
+            RunWith(&files, &console,
+                    in_place ? std::vector<std::string>{"a.lst"}
+                             : std::vector<std::string>{"a.lst", "b.lst"},
+                    writer_thread);
+        char report[64];
+        std::snprintf(report, sizeof report,
+                      "Runtime error %03d at %04X:%04X.\r\n", point.status,
+                      point.operation, point.line);
+        EXPECT_EQ(run.status, point.status);
+        EXPECT_EQ(run.report, report);
+        EXPECT_EQ(console.screen, "");
+        EXPECT_EQ(files.files["a.lst"].content, listing);
+        EXPECT_TRUE(files.moves.empty()) << files.moves.front();
+        // Only what was written out before the failure reached the output.
+        EXPECT_EQ(files.files[output].content,
+                  listing.substr(0, point.bytes_written_out));
+        ++tried;
+      }
     }
   }
   std::cout << "fault points tried: " << tried
             << ", each stopped with its report, input unchanged, nothing "
                "moved\n";
+}
+
+// The output is written behind the conversion only when the input is a
+// regular file: any other input may wait for more, and every complete
+// unit must be out before it does.
+TEST(RunDriverTest, WritesBehindOnlyWhenTheInputIsARegularFile) {
+  std::string listing;
+  while (listing.size() < 3 * LineWriter::kBatchBytes)
+    listing += OrdinaryListing();
+  for (bool regular : {true, false}) {
+    SCOPED_TRACE(regular ? "regular file" : "pipe");
+    FakeFileSystem files;
+    files.Add("a.lst", listing);
+    files.files["a.lst"].facts.regular = regular;
+    FakeConsole console;
+    LateWorker writer_thread;
+    const RunRecord run =
+        RunWith(&files, &console, {"a.lst", "b.lst"}, &writer_thread);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(files.files["b.lst"].content, listing);
+    EXPECT_EQ(writer_thread.started() > 0, regular);
+  }
 }
 
 // An I/O stop with code 1 (EPERM) exits 1 as the notice does; the report

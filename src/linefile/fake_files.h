@@ -50,10 +50,12 @@ class FakeInputFile : public InputFile {
 };
 
 // How a fake output fails at its fault offset: a write that reaches the
-// offset stops there and the next one fails, as when a disk fills; or every
-// call that reaches past the offset fails as a whole, moving nothing, as
-// FUSE and network file systems fail a request.
-enum class WriteFault { StopsThere, FailsWholeCall };
+// offset stops there and the next one fails, as when a disk fills; the
+// same, but the writes after the failing one succeed, as when another
+// process frees room on the full disk; or every call that reaches past
+// the offset fails as a whole, moving nothing, as FUSE and network file
+// systems fail a request.
+enum class WriteFault { StopsThere, StopsOnce, FailsWholeCall };
 
 class FakeOutputFile : public OutputFile {
  public:
@@ -64,8 +66,11 @@ class FakeOutputFile : public OutputFile {
   IoResult Write(const char* data, std::size_t size) override {
     write_sizes_.push_back(size);
     if (written_->size() == fail_at_ || (fault_ == WriteFault::FailsWholeCall &&
-                                         written_->size() + size > fail_at_))
+                                         written_->size() + size > fail_at_)) {
+      if (fault_ == WriteFault::StopsOnce)
+        fail_at_ = kNever;
       return {0, fail_code_};
+    }
     size = std::min({size, max_write_, fail_at_ - written_->size()});
     written_->append(data, size);
     return {size, 0};

@@ -31,11 +31,26 @@ void LineWriter::Appender::CopyBytes(char* to, const char* from,
   }
 }
 
-LineWriter::LineWriter(OutputFile* file, std::size_t batch_units)
+LineWriter::Batch::Batch(std::size_t capacity)
+    : bytes(new char[capacity + Appender::kFixedRoom]),
+      unit_lines(new std::uint64_t[capacity / kWriteUnit + 1]) {}
+
+LineWriter::LineWriter(OutputFile* file, std::size_t batch_units,
+                       Worker* worker)
     : file_(file),
-      capacity_(std::max<std::size_t>(batch_units, 1) * kWriteUnit),
-      buffer_(new char[capacity_ + Appender::kFixedRoom]),
-      unit_lines_(new std::uint64_t[capacity_ / kWriteUnit + 1]) {}
+      worker_(worker),
+      capacity_(std::max<std::size_t>(batch_units, 1) * kWriteUnit) {
+  const std::size_t batches = worker_ ? kBatchesWithWorker : 1;
+  batches_.reserve(batches);
+  for (std::size_t i = 0; i < batches; ++i)
+    batches_.emplace_back(capacity_);
+  filling_ = batches_.data();
+}
+
+LineWriter::~LineWriter() {
+  if (worker_)
+    worker_->WaitUntilUnfinished(0);
+}
 
 void LineWriter::WriteLine(std::string_view line) {
   Appender out(this);
@@ -44,28 +59,30 @@ void LineWriter::WriteLine(std::string_view line) {
 }
 
 void LineWriter::Appender::MakeRoom() {
-  writer_->WriteOutCompleteUnits();
+  writer_->SendOutCompleteUnits();
+  buffer_ = writer_->filling_->bytes.get();
   out_ = buffer_ + writer_->used_;
 }
 
 void LineWriter::Appender::PutThroughWriter(std::string_view bytes) {
   HandOver();
   writer_->Put(bytes);
+  buffer_ = writer_->filling_->bytes.get();
   out_ = line_start_ = buffer_ + writer_->used_;
 }
 
 void LineWriter::WriteOutCompleteUnits() {
-  const std::size_t complete = used_ - used_ % kWriteUnit;
-  if (complete == 0)
-    return;
-  WriteOut(complete);
-  std::memmove(buffer_.get(), buffer_.get() + complete, used_ - complete);
-  used_ -= complete;
+  SendOutCompleteUnits();
+  WaitForBatchesBehind();
 }
 
 void LineWriter::Close() {
-  if (used_ > 0)
-    WriteOut(used_);
+  WaitForBatchesBehind();
+  if (used_ > 0) {
+    if (std::optional<IoFailure> failure =
+            WriteOut(*filling_, used_, input_line_))
+      throw *failure;
+  }
   used_ = 0;
   if (int code = file_->Close())
     throw IoFailure{IoOperation::CloseOutput, code, input_line_};
@@ -75,15 +92,63 @@ void LineWriter::Put(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t take = std::min(bytes.size(), capacity_ - used_);
     const std::size_t before = used_;
-    std::memcpy(buffer_.get() + used_, bytes.data(), take);
+    std::memcpy(filling_->bytes.get() + used_, bytes.data(), take);
     used_ += take;
     NoteCompletedUnits(before);
     bytes.remove_prefix(take);
-    if (used_ == capacity_) {
-      WriteOut(capacity_);
-      used_ = 0;
-    }
+    if (used_ == capacity_)
+      SendOut(capacity_);
   }
+}
+
+void LineWriter::SendOut(std::size_t size) {
+  if (size == 0)
+    return;
+  char* const bytes = filling_->bytes.get();
+  if (!worker_) {
+    if (std::optional<IoFailure> failure =
+            WriteOut(*filling_, size, input_line_))
+      throw *failure;
+    std::memmove(bytes, bytes + size, used_ - size);
+  } else {
+    if (behind_ + 1 == batches_.size())
+      TakeBackOldest();
+    Batch* const full = filling_;
+    full->size = size;
+    full->failure.reset();
+    filling_ = full + 1 == batches_.data() + batches_.size() ? batches_.data()
+                                                             : full + 1;
+    std::memcpy(filling_->bytes.get(), bytes + size, used_ - size);
+    ++behind_;
+    worker_->Start([this, full] { WriteBehind(full); });
+  }
+  used_ -= size;
+}
+
+// Every unit handed to the worker is whole, so no report needs the line
+// the run has reached by then.
+void LineWriter::WriteBehind(Batch* batch) {
+  if (worker_stopped_)
+    return;
+  batch->failure = WriteOut(*batch, batch->size, 0);
+  worker_stopped_ = batch->failure.has_value();
+}
+
+// The failure stays with its batch, which is never taken back, so every
+// later wait throws it again.
+void LineWriter::TakeBackOldest() {
+  worker_->WaitUntilUnfinished(behind_ - 1);
+  const std::size_t ring = batches_.size();
+  const std::size_t oldest =
+      (filling_ - batches_.data() + ring - behind_) % ring;
+  if (const std::optional<IoFailure>& failure = batches_[oldest].failure)
+    throw *failure;
+  --behind_;
+}
+
+void LineWriter::WaitForBatchesBehind() {
+  while (behind_ > 0)
+    TakeBackOldest();
 }
 
 // A short write is continued, since pipes and terminals may take output in
@@ -94,14 +159,16 @@ void LineWriter::Put(std::string_view bytes) {
 // alone. Such a unit is reported as a write carried out only in part (the
 // disk is full) when part of it went out or the write moved nothing, and
 // with the failure's own code otherwise.
-void LineWriter::WriteOut(std::size_t size) {
+std::optional<IoFailure> LineWriter::WriteOut(const Batch& batch,
+                                              std::size_t size,
+                                              std::uint64_t line_now) const {
   std::size_t done = 0;
   bool by_unit = false;
   while (done < size) {
     const std::size_t unit_end = (done / kWriteUnit + 1) * kWriteUnit;
     const std::size_t want =
         by_unit ? std::min(size, unit_end) - done : size - done;
-    IoResult result = file_->Write(buffer_.get() + done, want);
+    IoResult result = file_->Write(batch.bytes.get() + done, want);
     if (result.code == 0 && result.bytes > 0) {
       done += result.bytes;
       continue;
@@ -110,16 +177,14 @@ void LineWriter::WriteOut(std::size_t size) {
       by_unit = true;  // the call spanned more than the unit it stopped in
       continue;
     }
-    ThrowWriteFailure(done, result.code);
+    const std::size_t unit = done / kWriteUnit;
+    const bool in_part = done % kWriteUnit != 0 || result.code == 0;
+    const bool whole_unit = (unit + 1) * kWriteUnit <= size;
+    return IoFailure{IoOperation::WriteOutput,
+                     in_part ? kDiskFullCode : result.code,
+                     whole_unit ? batch.unit_lines[unit] : line_now};
   }
-}
-
-void LineWriter::ThrowWriteFailure(std::size_t done, int code) {
-  const std::size_t unit = done / kWriteUnit;
-  const bool in_part = done % kWriteUnit != 0 || code == 0;
-  const bool complete_unit = (unit + 1) * kWriteUnit <= used_;
-  throw IoFailure{IoOperation::WriteOutput, in_part ? kDiskFullCode : code,
-                  complete_unit ? unit_lines_[unit] : input_line_};
+  return std::nullopt;
 }
 
 }  // namespace vunda

@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "linefile/file_port.h"
+#include "linefile/io_failure.h"
+#include "linefile/worker_port.h"
 
 namespace vunda {
 
@@ -26,6 +30,13 @@ namespace vunda {
 // each unit alone (the README's "Safer than the old module", 9): when the batch
 // is (nearly) full, when WriteOutCompleteUnits is called, and at Close. A
 // failure is reported as if every unit had been written alone.
+//
+// Given a Worker, the writer writes full batches behind the conversion:
+// the worker writes them, in order, while the next one is built, and a
+// failure it meets is thrown when the run next takes a batch back, at
+// WriteOutCompleteUnits or at Close. The worker writes nothing after the
+// first failure, so the output and the report are the same as when the
+// run writes each batch itself.
 class LineWriter {
  public:
   static constexpr std::size_t kWriteUnit = 128;
@@ -37,7 +48,12 @@ class LineWriter {
   static constexpr std::size_t kDefaultBatchUnits = kBatchBytes / kWriteUnit;
 
   explicit LineWriter(OutputFile* file,
-                      std::size_t batch_units = kDefaultBatchUnits);
+                      std::size_t batch_units = kDefaultBatchUnits,
+                      Worker* worker = nullptr);
+  // Waits for the batches still being written behind.
+  ~LineWriter();
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
 
   // The input line whose processing the lines written from now on belong
   // to; a failing unit is reported at the line that completed it.
@@ -52,14 +68,36 @@ class LineWriter {
   void WritePiece(std::string_view bytes) { Put(bytes); }
   void EndLine() { Put("\r\n"); }
 
-  // Writes out every complete unit held back, keeping the partial one.
-  // Called before the run waits for more input.
+  // Writes out every complete unit held back, keeping the partial one, and
+  // returns once they are all written, behind or not. Called before the run
+  // waits for more input, and before it reports a failure of its input.
   void WriteOutCompleteUnits();
+
+  // Whether full batches are written behind the conversion.
+  bool WritesBehind() const { return worker_ != nullptr; }
+
+  // Returns once every batch written behind is written, and throws the
+  // failure that stopped them, if any; sends nothing more.
+  void WaitForBatchesBehind();
 
   // Writes out what is still held back and closes the file. Adds nothing.
   void Close();
 
  private:
+  // The bytes of a batch and the input line that completed each of its
+  // whole units (one more, for the partial unit); once handed to the
+  // worker, how many bytes it is to write and the failure that stopped it.
+  struct Batch {
+    explicit Batch(std::size_t capacity);
+    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<std::uint64_t[]> unit_lines;
+    std::size_t size = 0;
+    std::optional<IoFailure> failure;
+  };
+  // With a worker: one batch being filled and two for the worker, so that
+  // it has the next one at hand whenever it finishes one.
+  static constexpr std::size_t kBatchesWithWorker = 3;
+
   void Put(std::string_view bytes);
   // Notes the input line at every unit boundary passed from `before` on.
   // The unit `before` lies in is noted even while it is still partial,
@@ -69,20 +107,36 @@ class LineWriter {
   void NoteCompletedUnits(std::size_t before) {
     const std::size_t end = used_ / kWriteUnit;
     std::size_t unit = before / kWriteUnit;
-    unit_lines_[unit] = input_line_;
+    std::uint64_t* const unit_lines = filling_->unit_lines.get();
+    unit_lines[unit] = input_line_;
     while (++unit < end)
-      unit_lines_[unit] = input_line_;
+      unit_lines[unit] = input_line_;
   }
-  void WriteOut(std::size_t size);
-  [[noreturn]] void ThrowWriteFailure(std::size_t done, int code);
+  // Sends the batch's first `size` bytes, whole units, to be written, and
+  // carries the rest to the front of the batch filled next.
+  void SendOut(std::size_t size);
+  void SendOutCompleteUnits() { SendOut(used_ - used_ % kWriteUnit); }
+  // The worker's job for `batch`: writes it unless a batch before it failed.
+  void WriteBehind(Batch* batch);
+  // Waits until the worker is done with the oldest batch handed to it, and
+  // throws its failure, if any.
+  void TakeBackOldest();
+  // Writes the first `size` bytes of `batch`; `line_now` is the report's
+  // place for a partial last unit. Returns the failure, if one stops it.
+  std::optional<IoFailure> WriteOut(const Batch& batch, std::size_t size,
+                                    std::uint64_t line_now) const;
 
   OutputFile* file_;
+  Worker* worker_;
   std::size_t capacity_;
-  // The batch, with room past its capacity for a line's fixed pieces.
-  std::unique_ptr<char[]> buffer_;
-  // The input line that completed each whole unit held back (one more,
-  // for the partial unit).
-  std::unique_ptr<std::uint64_t[]> unit_lines_;
+  // A ring of batches, with room past their capacity for a line's fixed
+  // pieces: the one being filled, and the `behind_` before it in the ring
+  // that the worker has yet to be done with.
+  std::vector<Batch> batches_;
+  Batch* filling_;
+  std::size_t behind_ = 0;
+  // Set by the worker's jobs alone, once one has failed.
+  bool worker_stopped_ = false;
   std::size_t used_ = 0;
   std::uint64_t input_line_ = 0;
 };
@@ -101,7 +155,7 @@ class LineWriter::Appender {
 
   explicit Appender(LineWriter* writer)
       : writer_(writer),
-        buffer_(writer->buffer_.get()),
+        buffer_(writer->filling_->bytes.get()),
         out_(buffer_ + writer->used_),
         line_start_(out_) {}
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "linefile/fake_files.h"
+#include "linefile/fake_worker.h"
 #include "linefile/io_failure.h"
 #include "tests/case_name.h"
 
@@ -139,6 +141,57 @@ TEST(LineWriterTest, AppenderUnitFailsAtTheLineThatCompletedIt) {
       }
     }
   }
+}
+
+// Full batches go to the worker, at most two at a time, and are written
+// only when it runs them; what they hold is what the run wrote.
+TEST(LineWriterTest, WritesFullBatchesBehindOnTheWorker) {
+  FakeOutputFile file;
+  LateWorker worker;
+  LineWriter writer(&file, 1, &worker);
+  std::string text;
+  std::size_t most_behind = 0;
+  for (char letter = 'a'; letter <= 'j'; ++letter) {
+    const std::string line(kUnit - 20, letter);
+    writer.WriteLine(line);
+    text += line + "\r\n";
+    most_behind = std::max(most_behind, worker.unfinished());
+    EXPECT_EQ(file.written(),
+              text.substr(0, file.written().size() / kUnit * kUnit));
+  }
+  EXPECT_EQ(most_behind, 2u);
+  EXPECT_LT(file.written().size() + 2 * kUnit, text.size());
+  writer.WriteOutCompleteUnits();
+  EXPECT_EQ(worker.unfinished(), 0u);
+  EXPECT_EQ(file.written(), text.substr(0, text.size() / kUnit * kUnit));
+  writer.Close();
+  EXPECT_EQ(file.written(), text);
+}
+
+// A batch that fails behind the run is the last one written, even when
+// the file would take the next ones, and its failure is thrown from then
+// on, as when the run wrote the batch itself.
+TEST(LineWriterTest, NothingIsWrittenBehindAFailedBatch) {
+  FakeOutputFile file;
+  file.FailAt(2 * kUnit + 5, 28, WriteFault::StopsOnce);
+  LateWorker worker;
+  int thrown = 0;
+  {
+    LineWriter writer(&file, 1, &worker);
+    for (char letter = 'a'; letter <= 'j'; ++letter) {
+      try {
+        writer.WriteLine(std::string(kUnit - 20, letter));
+      } catch (const IoFailure& failure) {
+        EXPECT_EQ(failure.code, kDiskFullCode);
+        ++thrown;
+      }
+    }
+    EXPECT_THROW(writer.Close(), IoFailure);
+  }  // the batches still behind are done with here
+  EXPECT_EQ(worker.unfinished(), 0u);
+  EXPECT_GT(thrown, 0);
+  EXPECT_EQ(file.written().size(), 2 * kUnit + 5);
+  EXPECT_FALSE(file.closed());
 }
 
 TEST(LineWriterTest, EmptyOutputWritesNothing) {
