@@ -1,8 +1,9 @@
 // Converts arbitrary bytes end to end (reader, reshaper, writer) and checks
 // the output's form, that reading in one piece or one byte at a time, or
 // through a read buffer small enough to pass lines in pieces, gives the
-// same output, that every write failure stops the run as it should, and
-// that wide records split and joined come back whole.
+// same output, that every write failure stops the run as it should, also
+// when the output is written behind the conversion, and that wide records
+// split and joined come back whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "linefile/fake_worker.h"
 
 namespace vunda {
 namespace {
@@ -48,9 +50,10 @@ std::string WideRecords(std::string_view bytes) {
 
 // The output fills at a byte chosen from the input: the run stops there
 // with exactly the bytes before it written, and reports a full disk, or
-// the write's own failure when the byte begins a unit.
+// the write's own failure when the byte begins a unit. So it does when
+// batches of one unit are written behind it, as late as may be.
 void CheckStopAtFullDisk(std::string_view input, SplitArrangement arrangement,
-                         const std::string& whole) {
+                         const std::string& whole, Worker* write_behind) {
   std::size_t at = 0;
   for (char byte : input.substr(0, 8))
     at = at * 131 + static_cast<unsigned char>(byte);
@@ -58,7 +61,10 @@ void CheckStopAtFullDisk(std::string_view input, SplitArrangement arrangement,
   FakeInputFile in{std::string(input), 97};
   FakeOutputFile out;
   out.FailAt(at, 5);
-  const RunEnd end = ConvertLines(arrangement, &in, &out, kWholeLineBuffer);
+  const RunEnd end =
+      ConvertLines(arrangement, &in, &out, kWholeLineBuffer,
+                   write_behind ? 1 : LineWriter::kDefaultBatchUnits,
+                   write_behind);
   if (at == whole.size()) {
     Check(end.kind == RunEnd::Kind::Complete, "no write reaches the end");
     return;
@@ -91,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(Convert(input, arrangement, 7, 99 + data[0] % 64) == whole,
         "lines in pieces give the same output as whole lines");
 
-  CheckStopAtFullDisk(input, arrangement, whole);
+  CheckStopAtFullDisk(input, arrangement, whole, nullptr);
+  LateWorker late_worker;
+  CheckStopAtFullDisk(input, arrangement, whole, &late_worker);
 
   const std::string wide = WideRecords(input);
   const std::string pairs =
