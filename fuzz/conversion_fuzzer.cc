@@ -61,10 +61,9 @@ void CheckStopAtFullDisk(std::string_view input, SplitArrangement arrangement,
   FakeInputFile in{std::string(input), 97};
   FakeOutputFile out;
   out.FailAt(at, 5);
-  const RunEnd end =
-      ConvertLines(arrangement, &in, &out, kWholeLineBuffer,
-                   write_behind ? 1 : LineWriter::kDefaultBatchUnits,
-                   write_behind);
+  const RunEnd end = ConvertLines(
+      arrangement, &in, &out, kWholeLineBuffer,
+      write_behind ? 1 : LineWriter::kDefaultBatchUnits, write_behind);
   if (at == whole.size()) {
     Check(end.kind == RunEnd::Kind::Complete, "no write reaches the end");
     return;
