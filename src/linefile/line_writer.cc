@@ -44,7 +44,7 @@ LineWriter::LineWriter(OutputFile* file, std::size_t batch_units,
   batches_.reserve(batches);
   for (std::size_t i = 0; i < batches; ++i)
     batches_.emplace_back(capacity_);
-  filling_ = batches_.data();
+  Fill(batches_.data());
 }
 
 LineWriter::~LineWriter() {
@@ -60,14 +60,14 @@ void LineWriter::WriteLine(std::string_view line) {
 
 void LineWriter::Appender::MakeRoom() {
   writer_->SendOutCompleteUnits();
-  buffer_ = writer_->filling_->bytes.get();
+  buffer_ = writer_->buffer_;
   out_ = buffer_ + writer_->used_;
 }
 
 void LineWriter::Appender::PutThroughWriter(std::string_view bytes) {
   HandOver();
   writer_->Put(bytes);
-  buffer_ = writer_->filling_->bytes.get();
+  buffer_ = writer_->buffer_;
   out_ = line_start_ = buffer_ + writer_->used_;
 }
 
@@ -92,7 +92,7 @@ void LineWriter::Put(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t take = std::min(bytes.size(), capacity_ - used_);
     const std::size_t before = used_;
-    std::memcpy(filling_->bytes.get() + used_, bytes.data(), take);
+    std::memcpy(buffer_ + used_, bytes.data(), take);
     used_ += take;
     NoteCompletedUnits(before);
     bytes.remove_prefix(take);
@@ -104,25 +104,30 @@ void LineWriter::Put(std::string_view bytes) {
 void LineWriter::SendOut(std::size_t size) {
   if (size == 0)
     return;
-  char* const bytes = filling_->bytes.get();
   if (!worker_) {
     if (std::optional<IoFailure> failure =
             WriteOut(*filling_, size, input_line_))
       throw *failure;
-    std::memmove(bytes, bytes + size, used_ - size);
+    std::memmove(buffer_, buffer_ + size, used_ - size);
   } else {
     if (behind_ + 1 == batches_.size())
       TakeBackOldest();
     Batch* const full = filling_;
     full->size = size;
     full->failure.reset();
-    filling_ = full + 1 == batches_.data() + batches_.size() ? batches_.data()
-                                                             : full + 1;
-    std::memcpy(filling_->bytes.get(), bytes + size, used_ - size);
+    Fill(full + 1 == batches_.data() + batches_.size() ? batches_.data()
+                                                       : full + 1);
+    std::memcpy(buffer_, full->bytes.get() + size, used_ - size);
     ++behind_;
     worker_->Start([this, full] { WriteBehind(full); });
   }
   used_ -= size;
+}
+
+void LineWriter::Fill(Batch* batch) {
+  filling_ = batch;
+  buffer_ = batch->bytes.get();
+  unit_lines_ = batch->unit_lines.get();
 }
 
 // Every unit handed to the worker is whole, so no report needs the line

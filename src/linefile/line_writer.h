@@ -107,15 +107,16 @@ class LineWriter {
   void NoteCompletedUnits(std::size_t before) {
     const std::size_t end = used_ / kWriteUnit;
     std::size_t unit = before / kWriteUnit;
-    std::uint64_t* const unit_lines = filling_->unit_lines.get();
-    unit_lines[unit] = input_line_;
+    unit_lines_[unit] = input_line_;
     while (++unit < end)
-      unit_lines[unit] = input_line_;
+      unit_lines_[unit] = input_line_;
   }
   // Sends the batch's first `size` bytes, whole units, to be written, and
   // carries the rest to the front of the batch filled next.
   void SendOut(std::size_t size);
   void SendOutCompleteUnits() { SendOut(used_ - used_ % kWriteUnit); }
+  // Makes `batch` the one filled from now on.
+  void Fill(Batch* batch);
   // The worker's job for `batch`: writes it unless a batch before it failed.
   void WriteBehind(Batch* batch);
   // Waits until the worker is done with the oldest batch handed to it, and
@@ -134,6 +135,9 @@ class LineWriter {
   // that the worker has yet to be done with.
   std::vector<Batch> batches_;
   Batch* filling_;
+  // The filling batch's own, at hand for every line.
+  char* buffer_;
+  std::uint64_t* unit_lines_;
   std::size_t behind_ = 0;
   // Set by the worker's jobs alone, once one has failed.
   bool worker_stopped_ = false;
@@ -155,7 +159,7 @@ class LineWriter::Appender {
 
   explicit Appender(LineWriter* writer)
       : writer_(writer),
-        buffer_(writer->filling_->bytes.get()),
+        buffer_(writer->buffer_),
         out_(buffer_ + writer->used_),
         line_start_(out_) {}
 
