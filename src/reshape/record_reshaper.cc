@@ -42,18 +42,18 @@ std::optional<std::string_view> RecordReshaper::HoldBack(
     std::string_view line) {
   const bool displaces = has_pending_;
   std::swap(pending_, displaced_);
-  pending_.assign(line);
+  pending_->Assign(line);
   has_pending_ = true;
   if (!displaces)
     return std::nullopt;
-  return std::string_view(displaced_);
+  return displaced_->View();
 }
 
 std::optional<std::string_view> RecordReshaper::ReleasePending() {
   if (!has_pending_)
     return std::nullopt;
   has_pending_ = false;
-  return std::string_view(pending_);
+  return pending_->View();
 }
 
 }  // namespace vunda

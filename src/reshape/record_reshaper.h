@@ -29,8 +29,9 @@ struct LongLineStart {
 // wide record line is split into its narrow pair, every narrow pair that
 // pairs is joined into one wide line, and every other line passes unchanged.
 // It holds back at most one narrow line while that line waits for its
-// partner. Pure: no I/O, no failure, no copy of what it releases, and no
-// allocation once its buffers have grown to the longest narrow line.
+// partner, in room of its own that every narrow line fits. Pure: no I/O,
+// no failure, no copy of what it releases, and no allocation once the room
+// for a long wide line's lower line has grown.
 class RecordReshaper {
  public:
   explicit RecordReshaper(SplitArrangement arrangement)
@@ -70,10 +71,26 @@ class RecordReshaper {
 
   SplitArrangement arrangement_;
   ReleasedLines released_;
+  // A narrow line kept in room of its own: narrow lines are shorter than
+  // kNarrowWideBoundary, and only narrow lines are held back.
+  class KeptLine {
+   public:
+    // Never writes past the room, whatever it is given.
+    void Assign(std::string_view line) {
+      size_ = line.copy(bytes_, sizeof bytes_);
+    }
+    std::string_view View() const { return {bytes_, size_}; }
+
+   private:
+    char bytes_[kNarrowWideBoundary - 1];
+    std::size_t size_ = 0;
+  };
+
   bool has_pending_ = false;
-  std::string pending_;
+  KeptLine kept_[2];
+  KeptLine* pending_ = &kept_[0];
   // Holds a released pending line while `pending_` takes the next one.
-  std::string displaced_;
+  KeptLine* displaced_ = &kept_[1];
   // A long line's opening and, for a wide one, its lower line.
   ReleasedLinesOf<2> long_split_;
   // A long wide line's lower line, kept while the line's rest passes.
@@ -90,12 +107,12 @@ void RecordReshaper::Feed(std::string_view line, Out& out) {
       SplitWide(line, arrangement_, out);
       break;
     case LineClass::Narrow:
-      if (has_pending_ && NarrowLinesPair(pending_, line)) {
+      if (has_pending_ && NarrowLinesPair(pending_->View(), line)) {
         has_pending_ = false;
-        if (CurrentIsUpper(pending_, line))
-          JoinNarrow(line, pending_, out);
+        if (CurrentIsUpper(pending_->View(), line))
+          JoinNarrow(line, pending_->View(), out);
         else
-          JoinNarrow(pending_, line, out);
+          JoinNarrow(pending_->View(), line, out);
       } else if (auto displaced = HoldBack(line)) {
         PutWholeLine(out, *displaced);
       }

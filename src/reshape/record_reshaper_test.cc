@@ -149,6 +149,19 @@ INSTANTIATE_TEST_SUITE_P(
             kInterleaved,
             {std::string(78, 'R'), 'q' + std::string(99, '-'), "Sxxxxx", ""},
             {std::string(78, 'R'), 'q' + std::string(99, '-'), "Sxxxxx", ""}},
+        // Narrow lines of 77 bytes, the longest, held back whole.
+        ReshapeCase{{"LongestNarrowLinesPair"},
+                    kInterleaved,
+                    {Record('R', kKey, {F1, F3, F5}, std::string(21, 't')),
+                     Record('r', kKey, {F2, F4, F6}, std::string(21, 'd'))},
+                    {Record('R', kKey, {F1, F2, F3, F4, F5, F6},
+                            std::string(21, 't'))}},
+        ReshapeCase{{"LongestNarrowLineDisplaced"},
+                    kInterleaved,
+                    {Record('R', kKey, {F1, F3, F5}, std::string(21, 't')),
+                     Record('Q', kKey, {F1, F3, F5}, std::string(21, 'u'))},
+                    {Record('R', kKey, {F1, F3, F5}, std::string(21, 't')),
+                     Record('Q', kKey, {F1, F3, F5}, std::string(21, 'u'))}},
         ReshapeCase{{"EmptyInput"}, kBlock, {}, {}}),
     CaseName());
 
