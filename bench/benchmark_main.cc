@@ -2,7 +2,8 @@
 // (write_floor), the machine's plain copy (cat) and an awk program that
 // does the same conversion, on generated listings of several sizes. Each
 // contender runs several times, interleaved, after a sync; medians are
-// printed, after the instructions vunda executes a line.
+// printed, after the instructions vunda executes a line. The pair that
+// writes new files (vunda and the block copy) runs once more on its own.
 //   vunda_benchmark VUNDA WRITE_FLOOR CONVERT_AWK [SIZES_MB] [RUNS]
 
 #include <fcntl.h>
@@ -206,6 +207,27 @@ void CountInstructions(const std::string& vunda, const std::string& dir,
   std::filesystem::remove(input);
 }
 
+// The median ratio of `ours` to `theirs` over `runs` rounds of the two
+// alone, the order alternating from round to round: neither then always
+// follows the other, nor what the rotation of all contenders puts first.
+double PairAloneRatio(const Contender& ours, const Contender& theirs,
+                      int runs) {
+  std::vector<double> ratios;
+  for (int run = 0; run < runs; ++run) {
+    double wall[2];
+    for (int turn = 0; turn < 2; ++turn) {
+      const int who = (run + turn) % 2;
+      const Contender& c = who == 0 ? ours : theirs;
+      if (c.prepare)
+        c.prepare();
+      sync();
+      wall[who] = Measure(c.argv, "/dev/null").wall;
+    }
+    ratios.push_back(wall[0] / std::max(wall[1], 1e-6));
+  }
+  return Median(ratios);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,9 +348,10 @@ int main(int argc, char** argv) {
       std::snprintf(user_per_gb, sizeof user_per_gb, "%.3f s per GB",
                     user * 1024 / megabytes);
     std::printf(
-        "  new files, pair by pair: vunda/block copy wall %.3f, vunda user "
-        "CPU %s\n",
-        Median(pair_ratios), user_per_gb);
+        "  new files, pair by pair: vunda/block copy wall %.3f (the pair "
+        "alone, order alternating: %.3f), vunda user CPU %s\n",
+        Median(pair_ratios), PairAloneRatio(ours_new, copy_new, runs),
+        user_per_gb);
     std::printf(
         "  vunda/awk: wall %.3f, user %.3f   vunda/block copy: wall "
         "%.3f   in place/awk: wall %.3f   peak RSS above empty "
