@@ -118,8 +118,10 @@ void LineWriter::SendOut(std::size_t size) {
     Fill(full + 1 == batches_.data() + batches_.size() ? batches_.data()
                                                        : full + 1);
     std::memcpy(buffer_, full->bytes.get() + size, used_ - size);
-    ++behind_;
+    // Counted once queued, so that no wait ever counts on a job that
+    // starting may have failed to queue (it can run out of memory).
     worker_->Start([this, full] { WriteBehind(full); });
+    ++behind_;
   }
   used_ -= size;
 }
