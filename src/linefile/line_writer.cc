@@ -115,13 +115,14 @@ void LineWriter::SendOut(std::size_t size) {
     Batch* const full = filling_;
     full->size = size;
     full->failure.reset();
+    // Queued before anything else changes: queuing can run out of memory,
+    // and the ring must then be as it was. The worker reads only the
+    // bytes before `size`, the rest only this thread.
+    worker_->Start([this, full] { WriteBehind(full); });
+    ++behind_;
     Fill(full + 1 == batches_.data() + batches_.size() ? batches_.data()
                                                        : full + 1);
     std::memcpy(buffer_, full->bytes.get() + size, used_ - size);
-    // Counted once queued, so that no wait ever counts on a job that
-    // starting may have failed to queue (it can run out of memory).
-    worker_->Start([this, full] { WriteBehind(full); });
-    ++behind_;
   }
   used_ -= size;
 }

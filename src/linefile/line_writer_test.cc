@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "linefile/fake_files.h"
@@ -192,6 +195,38 @@ TEST(LineWriterTest, NothingIsWrittenBehindAFailedBatch) {
   EXPECT_GT(thrown, 0);
   EXPECT_EQ(file.written().size(), 2 * kUnit + 5);
   EXPECT_FALSE(file.closed());
+}
+
+// A worker that runs out of memory queuing its `nth` job.
+class WorkerOutOfMemory : public LateWorker {
+ public:
+  explicit WorkerOutOfMemory(int nth) : nth_(nth) {}
+  void Start(std::function<void()> job) override {
+    if (++starts_ == nth_)
+      throw std::bad_alloc();
+    LateWorker::Start(std::move(job));
+  }
+
+ private:
+  int nth_;
+  int starts_ = 0;
+};
+
+// A batch that could not be queued leaves the batches before it as they
+// were: waiting for them still finds the failure of the first.
+TEST(LineWriterTest, BatchThatCouldNotBeQueuedLeavesTheRestAsItWas) {
+  FakeOutputFile file;
+  file.FailAt(1, 28);
+  WorkerOutOfMemory worker(2);
+  LineWriter writer(&file, 1, &worker);
+  EXPECT_THROW(
+      {
+        for (char letter = 'a'; letter <= 'j'; ++letter)
+          writer.WriteLine(std::string(kUnit - 20, letter));
+      },
+      std::bad_alloc);
+  EXPECT_THROW(writer.WaitForBatchesBehind(), IoFailure);
+  EXPECT_EQ(file.written().size(), 1u);
 }
 
 TEST(LineWriterTest, EmptyOutputWritesNothing) {
