@@ -78,11 +78,8 @@ void LineWriter::WriteOutCompleteUnits() {
 
 void LineWriter::Close() {
   WaitForBatchesBehind();
-  if (used_ > 0) {
-    if (std::optional<IoFailure> failure =
-            WriteOut(*filling_, used_, input_line_))
-      throw *failure;
-  }
+  if (used_ > 0)
+    WriteOutHere(used_);
   used_ = 0;
   if (int code = file_->Close())
     throw IoFailure{IoOperation::CloseOutput, code, input_line_};
@@ -105,9 +102,7 @@ void LineWriter::SendOut(std::size_t size) {
   if (size == 0)
     return;
   if (!worker_) {
-    if (std::optional<IoFailure> failure =
-            WriteOut(*filling_, size, input_line_))
-      throw *failure;
+    WriteOutHere(size);
     std::memmove(buffer_, buffer_ + size, used_ - size);
   } else {
     if (behind_ + 1 == batches_.size())
@@ -125,6 +120,11 @@ void LineWriter::SendOut(std::size_t size) {
     std::memcpy(buffer_, full->bytes.get() + size, used_ - size);
   }
   used_ -= size;
+}
+
+void LineWriter::WriteOutHere(std::size_t size) {
+  if (std::optional<IoFailure> failure = WriteOut(*filling_, size, input_line_))
+    throw *failure;
 }
 
 void LineWriter::Fill(Batch* batch) {

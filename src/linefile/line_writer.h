@@ -115,6 +115,9 @@ class LineWriter {
   // carries the rest to the front of the batch filled next.
   void SendOut(std::size_t size);
   void SendOutCompleteUnits() { SendOut(used_ - used_ % kWriteUnit); }
+  // Writes the filling batch's first `size` bytes on the run's own thread,
+  // and throws the failure that stops it.
+  void WriteOutHere(std::size_t size);
   // Makes `batch` the one filled from now on.
   void Fill(Batch* batch);
   // The worker's job for `batch`: writes it unless a batch before it failed.
