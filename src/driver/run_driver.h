@@ -32,12 +32,6 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
                     std::size_t batch_units = LineWriter::kDefaultBatchUnits,
                     Worker* write_behind = nullptr);
 
-// One run of the program: resolves the command line, opens the input and
-// creates the output, converts every line, and when converting in place
-// moves the converted text into the place it replaces. Which files the
-// names reach decides how the text is written, before anything is emptied.
-// The steps report how the run ends as a RunEnd; Run alone turns that into
-// what the user sees and the exit status.
 // What a run is given of the platform.
 struct RunContext {
   Console* console;
@@ -48,6 +42,12 @@ struct RunContext {
   Worker* writer_thread = nullptr;
 };
 
+// One run of the program: resolves the command line, opens the input and
+// creates the output, converts every line, and when converting in place
+// moves the converted text into the place it replaces. Which files the
+// names reach decides how the text is written, before anything is emptied.
+// The steps report how the run ends as a RunEnd; Run alone turns that into
+// what the user sees and the exit status.
 class RunDriver {
  public:
   explicit RunDriver(const RunContext& context)

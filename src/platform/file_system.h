@@ -89,7 +89,9 @@ struct MoveOutcome {
     Failed,            // not moved: the temp file stays, private, or is removed
   };
   Kind kind;
-  int error = 0;  // the platform's error number, for NotDurable and Failed
+  // The platform's error number, for NotDurable, AccessNotCarried and
+  // Failed.
+  int error = 0;
   // For Failed: the temp file lies on another file system than the target.
   bool other_file_system = false;
 };
