@@ -169,7 +169,7 @@ auto BatchedConvert(std::size_t batch_units, Worker* worker = nullptr) {
 // that runs each job only when waited for, and behind it on a thread.
 class WaysOfWriting {
  public:
-  WaysOfWriting() : thread_(StartWorker()) { EXPECT_NE(thread_, nullptr); }
+  WaysOfWriting() : thread_(MakeWorker()) {}
 
   struct Way {
     const char* name;

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   try {
     vunda::TerminalConsole console;
     vunda::RealFileSystem files;
-    const std::unique_ptr<vunda::Worker> writer_thread = vunda::StartWorker();
+    const std::unique_ptr<vunda::Worker> writer_thread = vunda::MakeWorker();
     return vunda::RunDriver(
                {&console, &files, {stdout, stderr}, writer_thread.get()})
         .Run(vunda::ProcessArguments(argc, argv));

@@ -37,8 +37,8 @@ struct RunContext {
   Console* console;
   FileSystem* files;
   StandardStreams streams;
-  // Writes the output behind the conversion; none where no thread could
-  // be started.
+  // Writes the output behind the conversion; with none, the run writes
+  // every batch itself.
   Worker* writer_thread = nullptr;
 };
 

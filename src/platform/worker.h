@@ -11,10 +11,11 @@
 
 namespace vunda {
 
-// A Worker on a thread of its own, which takes none of the signals meant
-// for the process: breaks and interrupts still reach the run's own thread.
-// Null when no thread can be started.
-std::unique_ptr<Worker> StartWorker();
+// A Worker on a thread of its own, started with the first job and taking
+// none of the signals meant for the process: breaks and interrupts still
+// reach the run's own thread. Where no thread can be started, each job
+// runs at once on the caller's.
+std::unique_ptr<Worker> MakeWorker();
 
 }  // namespace vunda
 

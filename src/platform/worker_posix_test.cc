@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <filesystem>
 #include <future>
+#include <iterator>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -17,8 +21,7 @@ namespace {
 // is not the caller's; waiting for fewer unfinished jobs waits for the
 // first ones.
 TEST(WorkerTest, RunsJobsInOrderOnAThreadOfItsOwn) {
-  const std::unique_ptr<Worker> worker = StartWorker();
-  ASSERT_NE(worker, nullptr);
+  const std::unique_ptr<Worker> worker = MakeWorker();
   // The first two jobs wait for a gate each.
   std::promise<void> gates[2];
   const std::shared_future<void> opened[2] = {gates[0].get_future().share(),
@@ -51,15 +54,14 @@ TEST(WorkerTest, RunsJobsInOrderOnAThreadOfItsOwn) {
 }
 
 // Signals sent to the process are left to the run's own thread, whose own
-// mask starting the worker does not change.
+// mask starting the worker's thread does not change.
 TEST(WorkerTest, TakesNoSignalsMeantForTheProcess) {
   sigset_t before, after, in_job;
   pthread_sigmask(SIG_SETMASK, nullptr, &before);
-  const std::unique_ptr<Worker> worker = StartWorker();
-  ASSERT_NE(worker, nullptr);
-  pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  const std::unique_ptr<Worker> worker = MakeWorker();
   worker->Start([&] { pthread_sigmask(SIG_SETMASK, nullptr, &in_job); });
   worker->WaitUntilUnfinished(0);
+  pthread_sigmask(SIG_SETMASK, nullptr, &after);
   for (int signal_number :
        {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGUSR1, SIGALRM}) {
     SCOPED_TRACE(signal_number);
@@ -69,12 +71,31 @@ TEST(WorkerTest, TakesNoSignalsMeantForTheProcess) {
   }
 }
 
+// The threads of this process, as the system lists them.
+std::size_t ThreadCount() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                       std::filesystem::directory_iterator());
+}
+
+// A worker starts its thread with its first job, so that a run with
+// nothing to write behind has none, and the thread ends with the worker.
+TEST(WorkerTest, StartsItsThreadWithTheFirstJob) {
+  const std::size_t alone = ThreadCount();
+  {
+    const std::unique_ptr<Worker> worker = MakeWorker();
+    EXPECT_EQ(ThreadCount(), alone);
+    worker->Start([] {});
+    worker->WaitUntilUnfinished(0);
+    EXPECT_EQ(ThreadCount(), alone + 1);
+  }
+  EXPECT_EQ(ThreadCount(), alone);
+}
+
 // A worker that goes away first finishes the jobs it was given.
 TEST(WorkerTest, FinishesItsJobsBeforeItGoes) {
   std::atomic<int> done{0};
   {
-    const std::unique_ptr<Worker> worker = StartWorker();
-    ASSERT_NE(worker, nullptr);
+    const std::unique_ptr<Worker> worker = MakeWorker();
     for (int job = 0; job < 3; ++job) {
       worker->Start([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,6 +1,7 @@
-// The worker on Windows: a thread that runs the jobs queued under a slim
-// reader/writer lock. Console control events come on a thread of their
-// own, so nothing is routed away from the run's own thread.
+// The worker on Windows: a thread started when the first job comes, which
+// runs the jobs queued under a slim reader/writer lock. Console control events
+// come on a thread of their own, so nothing is routed away from the run's own
+// thread.
 
 // windows.h must come before the other Windows headers, which the
 // formatter would otherwise sort ahead of it.
@@ -19,12 +20,6 @@ namespace {
 
 class ThreadWorker : public Worker {
  public:
-  // False when no thread could be started.
-  bool Begin() {
-    thread_ = CreateThread(nullptr, 0, &ThreadWorker::Main, this, 0, nullptr);
-    return thread_ != nullptr;
-  }
-
   ~ThreadWorker() override {
     if (!thread_)
       return;
@@ -37,7 +32,13 @@ class ThreadWorker : public Worker {
     CloseHandle(thread_);
   }
 
+  // The thread comes with the first job, so that a run with nothing to
+  // write behind starts none. Only the caller's thread starts jobs.
   void Start(std::function<void()> job) override {
+    if (!thread_ && !StartThread()) {
+      job();  // no thread to be had: the job runs here, and is done
+      return;
+    }
     AcquireSRWLockExclusive(&lock_);
     jobs_.push_back(std::move(job));
     ReleaseSRWLockExclusive(&lock_);
@@ -55,6 +56,15 @@ class ThreadWorker : public Worker {
   static DWORD WINAPI Main(void* worker) {
     static_cast<ThreadWorker*>(worker)->RunJobs();
     return 0;
+  }
+
+  // False when no thread can be had, now or ever after: then it is not
+  // tried again for every job.
+  bool StartThread() {
+    if (!no_thread_)
+      thread_ = CreateThread(nullptr, 0, &ThreadWorker::Main, this, 0, nullptr);
+    no_thread_ = !thread_;
+    return thread_ != nullptr;
   }
 
   // A job leaves the queue once it has run, so the queue's size is the
@@ -82,16 +92,14 @@ class ThreadWorker : public Worker {
   CONDITION_VARIABLE finished_ = CONDITION_VARIABLE_INIT;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
+  bool no_thread_ = false;
   HANDLE thread_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<Worker> StartWorker() {
-  auto worker = std::make_unique<ThreadWorker>();
-  if (!worker->Begin())
-    return nullptr;
-  return worker;
+std::unique_ptr<Worker> MakeWorker() {
+  return std::make_unique<ThreadWorker>();
 }
 
 }  // namespace vunda
