@@ -86,6 +86,11 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// `ours` over `theirs`, whose time may be too small for the clock.
+double Ratio(double ours, double theirs) {
+  return ours / std::max(theirs, 1e-6);
+}
+
 struct Contender {
   std::string name;
   std::vector<std::string> argv;
@@ -223,7 +228,7 @@ double PairAloneRatio(const Contender& ours, const Contender& theirs,
       sync();
       wall[who] = Measure(c.argv, "/dev/null").wall;
     }
-    ratios.push_back(wall[0] / std::max(wall[1], 1e-6));
+    ratios.push_back(Ratio(wall[0], wall[1]));
   }
   return Median(ratios);
 }
@@ -333,14 +338,14 @@ int main(int argc, char** argv) {
     const Contender& copy_new = contenders[8];
     const auto ratio = [](const Contender& a, const Contender& b,
                           double Sample::*field) {
-      return a.MedianOf(field) / std::max(b.MedianOf(field), 1e-6);
+      return Ratio(a.MedianOf(field), b.MedianOf(field));
     };
     // Pair by pair: the median of each round's ratio, which the machine's
     // drift from round to round cancels out of.
     std::vector<double> pair_ratios;
     for (int run = 0; run < runs; ++run)
-      pair_ratios.push_back(ours_new.samples[run].wall /
-                            std::max(copy_new.samples[run].wall, 1e-6));
+      pair_ratios.push_back(
+          Ratio(ours_new.samples[run].wall, copy_new.samples[run].wall));
     // CPU time is counted in clock ticks: under 10 ms it tells nothing.
     const double user = ours_new.MedianOf(&Sample::user);
     char user_per_gb[32] = "too little to tell";
