@@ -93,7 +93,6 @@ void BecomeNobody() {
   DefaultSignals();
   for (int signal_number : launch.ignored_signals)
     signal(signal_number, SIG_IGN);
-
   if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0)
     _exit(127);
   if (launch.file_size_limit) {

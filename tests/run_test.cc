@@ -82,9 +82,6 @@ TEST_F(RunTest, NamedOutputLeavesInputAlone) {
   EXPECT_EQ(ReadFile(At("b.lst")), kInterleaved);
 }
 
-// "/ERR" is not the switch but an output name, a path from the root: it is
-// created there where the user may (root), and fails like any output that
-// cannot be created elsewhere. The input is never converted in place.
 // A new or empty output is written as it is, never truncated first (which
 // would make its close flush everything written); one with text in it is
 // emptied and rewritten.
@@ -107,6 +104,9 @@ TEST_F(RunTest, OnlyAnOutputWithTextIsEmptied) {
   }
 }
 
+// "/ERR" is not the switch but an output name, a path from the root: it is
+// created there where the user may (root), and fails like any output that
+// cannot be created elsewhere. The input is never converted in place.
 TEST_F(RunTest, UpperCaseSwitchIsAnOutputName) {
   if (Exists("/ERR"))
     GTEST_SKIP() << "/ERR exists already; not touching it";
