@@ -1,6 +1,7 @@
 #ifndef VUNDA_RESHAPE_LINE_CLASS_H_
 #define VUNDA_RESHAPE_LINE_CLASS_H_
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -12,10 +13,6 @@ enum class LineClass { Wide, Narrow, Ordinary };
 // this length is never a record line.
 inline constexpr std::size_t kNarrowWideBoundary = 78;
 
-// Wide: "Q" or "R" and 79 bytes or more. Narrow: "Q", "R", "q" or "r" and
-// 1 to 77 bytes. Everything else, the empty line included, is Ordinary.
-LineClass ClassifyLine(std::string_view line);
-
 // The record letters: each upper-line letter with the lower-line letter
 // of its narrow pairs. Every question about letters is answered from this
 // table alone.
@@ -25,17 +22,82 @@ struct RecordLetterPair {
 };
 inline constexpr RecordLetterPair kRecordLetters[] = {{'Q', 'q'}, {'R', 'r'}};
 
-bool IsUpperRecordLetter(char letter);
-bool IsLowerRecordLetter(char letter);
+namespace line_class_internal {
 
-// The lower-line letter of the upper-line letter `upper`, as the byte in
-// the table itself, which outlives every line that points at it; null for
+enum LetterKind : unsigned char { kNotALetter, kUpperLetter, kLowerLetter };
+
+// What a byte is as a line's first: its kind and, for a record letter, the
+// other letter of its pair. One entry a byte, so that a question costs a
+// load rather than a search of kRecordLetters.
+struct LetterRole {
+  LetterKind kind = kNotALetter;
+  char partner = 0;
+};
+
+inline constexpr std::array<LetterRole, 256> kLetterRoles = [] {
+  std::array<LetterRole, 256> roles{};
+  for (const RecordLetterPair& pair : kRecordLetters) {
+    roles[static_cast<unsigned char>(pair.upper)] = {kUpperLetter, pair.lower};
+    roles[static_cast<unsigned char>(pair.lower)] = {kLowerLetter, pair.upper};
+  }
+  return roles;
+}();
+
+// An empty line is looked up as this byte, which is no record letter.
+inline constexpr char kNoFirstByte = '\0';
+static_assert(kLetterRoles[static_cast<unsigned char>(kNoFirstByte)].kind ==
+              kNotALetter);
+
+inline const LetterRole& RoleOf(char byte) {
+  return kLetterRoles[static_cast<unsigned char>(byte)];
+}
+
+// A line's class by its first byte's kind and where its length lies:
+// shorter than kNarrowWideBoundary, at it, or longer.
+inline constexpr LineClass kClassOf[3][3] = {
+    {LineClass::Ordinary, LineClass::Ordinary, LineClass::Ordinary},
+    {LineClass::Narrow, LineClass::Ordinary, LineClass::Wide},
+    {LineClass::Narrow, LineClass::Ordinary, LineClass::Ordinary},
+};
+
+}  // namespace line_class_internal
+
+// Wide: "Q" or "R" and 79 bytes or more. Narrow: "Q", "R", "q" or "r" and
+// 1 to 77 bytes. Everything else, the empty line included, is Ordinary.
+// Looked up rather than decided by branches, which mixed listings defeat.
+inline LineClass ClassifyLine(std::string_view line) {
+  using namespace line_class_internal;
+  const char first = line.empty() ? kNoFirstByte : line.front();
+  const std::size_t length_band = (line.size() >= kNarrowWideBoundary) +
+                                  (line.size() > kNarrowWideBoundary);
+  return kClassOf[RoleOf(first).kind][length_band];
+}
+
+inline bool IsUpperRecordLetter(char letter) {
+  return line_class_internal::RoleOf(letter).kind ==
+         line_class_internal::kUpperLetter;
+}
+
+inline bool IsLowerRecordLetter(char letter) {
+  return line_class_internal::RoleOf(letter).kind ==
+         line_class_internal::kLowerLetter;
+}
+
+// The lower-line letter of the upper-line letter `upper`, as a byte of
+// static storage, which outlives every line that points at it; null for
 // any other byte.
-const char* LowerOfUpper(char upper);
+inline const char* LowerOfUpper(char upper) {
+  const line_class_internal::LetterRole& role =
+      line_class_internal::RoleOf(upper);
+  return IsUpperRecordLetter(upper) ? &role.partner : nullptr;
+}
 
 // The upper-line letter of the lower-line letter `lower`; any other byte,
 // an upper-line letter included, is returned as it is.
-char UpperOfLower(char lower);
+inline char UpperOfLower(char lower) {
+  return IsLowerRecordLetter(lower) ? line_class_internal::RoleOf(lower).partner
+                                    : lower;
+}
 
 }  // namespace vunda
 
