@@ -165,6 +165,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReshapeCase{{"EmptyInput"}, kBlock, {}, {}}),
     CaseName());
 
+// Keys are compared whole: keys that differ in any one byte never pair.
+TEST(RecordReshaperTest, KeysDifferingInAnyOneByteNeverPair) {
+  for (std::size_t at = 0; at < kKey.size(); ++at) {
+    std::string other = kKey;
+    other[at] ^= 1;
+    SCOPED_TRACE(other);
+    const Lines input = {kUpperQ, Record('q', other, {F2, F4, F6})};
+    EXPECT_EQ(Reshape(kInterleaved, input), input);
+  }
+}
+
 TEST(RecordReshaperTest, SplitOf120ByteLineGivesA78ByteUpperLine) {
   const std::string wide =
       Record('Q', kKey, {F1, F2, F3, F4, F5, F6}, std::string(22, 't'));
