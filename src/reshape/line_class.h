@@ -89,14 +89,16 @@ inline bool IsLowerRecordLetter(char letter) {
 inline const char* LowerOfUpper(char upper) {
   const line_class_internal::LetterRole& role =
       line_class_internal::RoleOf(upper);
-  return IsUpperRecordLetter(upper) ? &role.partner : nullptr;
+  return role.kind == line_class_internal::kUpperLetter ? &role.partner
+                                                        : nullptr;
 }
 
 // The upper-line letter of the lower-line letter `lower`; any other byte,
 // an upper-line letter included, is returned as it is.
 inline char UpperOfLower(char lower) {
-  return IsLowerRecordLetter(lower) ? line_class_internal::RoleOf(lower).partner
-                                    : lower;
+  const line_class_internal::LetterRole& role =
+      line_class_internal::RoleOf(lower);
+  return role.kind == line_class_internal::kLowerLetter ? role.partner : lower;
 }
 
 }  // namespace vunda
