@@ -77,6 +77,20 @@ std::size_t ThreadCount() {
                        std::filesystem::directory_iterator());
 }
 
+// The thread count once it has fallen to `expected`, or after ten
+// seconds. A joined thread is still listed until the system has finished
+// its exit, a moment after the join returns.
+std::size_t ThreadCountOnceDownTo(std::size_t expected) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::size_t count = ThreadCount();
+  while (count > expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    count = ThreadCount();
+  }
+  return count;
+}
+
 // A worker starts its thread with its first job, so that a run with
 // nothing to write behind has none, and the thread ends with the worker.
 TEST(WorkerTest, StartsItsThreadWithTheFirstJob) {
@@ -88,7 +102,7 @@ TEST(WorkerTest, StartsItsThreadWithTheFirstJob) {
     worker->WaitUntilUnfinished(0);
     EXPECT_EQ(ThreadCount(), alone + 1);
   }
-  EXPECT_EQ(ThreadCount(), alone);
+  EXPECT_EQ(ThreadCountOnceDownTo(alone), alone);
 }
 
 // A worker that goes away first finishes the jobs it was given.
