@@ -7,11 +7,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <thread>
-
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
 #include "tests/listing.h"
+#include "tests/poll_until.h"
 #include "tests/scratch_dir.h"
 #include "tests/temp_file_lock.h"
 
@@ -31,9 +30,8 @@ class BreakTest : public testing::Test {
         Launch{{"input.fifo", "out.lst"}, dir_.path(), std::nullopt});
     feed_.Open();
     feed_.Feed(kListing.substr(0, kListing.size() / 2));
-    for (int i = 0; i < 2000 && ReadFile(dir_ / "out.lst").size() < kWriteUnit;
-         ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    PollUntil([&] { return ReadFile(dir_ / "out.lst").size() >= kWriteUnit; },
+              2000);
     return child;
   }
 

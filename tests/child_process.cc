@@ -15,7 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+
+#include "tests/poll_until.h"
 
 namespace vunda_test {
 
@@ -124,17 +125,6 @@ void Drain(int* fd, std::string* into) {
     close(*fd);
     *fd = -1;
   }
-}
-
-// Polls `condition` every 5 ms for up to 20 s; true once it holds.
-template <typename Condition>
-bool PollUntil(Condition condition) {
-  for (int attempt = 0; attempt < 4000; ++attempt) {
-    if (condition())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
 }
 
 // True when `pid` has `file`, a canonical path, open.

@@ -13,6 +13,7 @@
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
 #include "tests/listing.h"
+#include "tests/poll_until.h"
 #include "tests/run_fixture.h"
 #include "tests/scratch_dir.h"
 #include "tests/temp_file_lock.h"
@@ -32,8 +33,7 @@ TEST_F(ProcessTest, ClosedStandardDescriptorsAreNotTakenByFiles) {
   ChildProcess child(launch);
   feed.Open();
   feed.Feed(kListing.substr(0, 40));
-  for (int i = 0; i < 2000 && !Exists(At("out.lst")); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  PollUntil([&] { return Exists(At("out.lst")); }, 2000);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   for (int fd = 0; fd <= 2; ++fd) {
     const std::string link =

@@ -4,13 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "tests/case_name.h"
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
 #include "tests/listing.h"
+#include "tests/poll_until.h"
 #include "tests/run_fixture.h"
 #include "tests/scratch_dir.h"
 
@@ -281,8 +279,7 @@ TEST_F(RunTest, CompleteUnitsAreWrittenBeforeTheRunWaitsForInput) {
   ChildProcess child({{"input.fifo", "out.lst"}, dir_.path()});
   feed.Open();
   feed.Feed(first_part);
-  for (int i = 0; i < 1000 && ReadFile(At("out.lst")) != converted_part; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  PollUntil([&] { return ReadFile(At("out.lst")) == converted_part; }, 1000);
   EXPECT_EQ(ReadFile(At("out.lst")), converted_part);
   EXPECT_TRUE(child.Running());
   feed.Feed(kListing.substr(first_part.size()));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/worker.h"
+#include "tests/poll_until.h"
 
 namespace vunda {
 namespace {
@@ -77,20 +78,6 @@ std::size_t ThreadCount() {
                        std::filesystem::directory_iterator());
 }
 
-// The thread count once it has fallen to `expected`, or after ten
-// seconds. A joined thread is still listed until the system has finished
-// its exit, a moment after the join returns.
-std::size_t ThreadCountOnceDownTo(std::size_t expected) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  std::size_t count = ThreadCount();
-  while (count > expected && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    count = ThreadCount();
-  }
-  return count;
-}
-
 // A worker starts its thread with its first job, so that a run with
 // nothing to write behind has none, and the thread ends with the worker.
 TEST(WorkerTest, StartsItsThreadWithTheFirstJob) {
@@ -102,7 +89,11 @@ TEST(WorkerTest, StartsItsThreadWithTheFirstJob) {
     worker->WaitUntilUnfinished(0);
     EXPECT_EQ(ThreadCount(), alone + 1);
   }
-  EXPECT_EQ(ThreadCountOnceDownTo(alone), alone);
+  // A joined thread is still listed until the system has finished its
+  // exit, a moment after the join returns.
+  EXPECT_TRUE(
+      vunda_test::PollUntil([&] { return ThreadCount() == alone; }, 2000))
+      << ThreadCount() << " threads, " << alone << " before";
 }
 
 // A worker that goes away first finishes the jobs it was given.
