@@ -19,10 +19,10 @@ namespace {
 
 class ThreadWorker : public Worker {
  public:
+  // The thread runs every job queued before it ends.
   ~ThreadWorker() override {
     if (!thread_.joinable())
       return;
-    WaitUntilUnfinished(0);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;

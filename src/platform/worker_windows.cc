@@ -20,10 +20,10 @@ namespace {
 
 class ThreadWorker : public Worker {
  public:
+  // The thread runs every job queued before it ends.
   ~ThreadWorker() override {
     if (!thread_)
       return;
-    WaitUntilUnfinished(0);
     AcquireSRWLockExclusive(&lock_);
     stopping_ = true;
     ReleaseSRWLockExclusive(&lock_);
