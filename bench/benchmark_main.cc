@@ -97,6 +97,15 @@ struct Contender {
   std::function<void()> prepare;  // untimed, before each run
   std::vector<Sample> samples;
 
+  // One timed run, prepared untimed and after a sync, so that it starts
+  // with no dirty pages left by the run before and pays for none.
+  Sample RunOnce(const std::string& stdout_path) const {
+    if (prepare)
+      prepare();
+    sync();
+    return Measure(argv, stdout_path);
+  }
+
   double MedianOf(double Sample::*field) const {
     std::vector<double> values;
     for (const Sample& s : samples)
@@ -223,10 +232,7 @@ double PairAloneRatio(const Contender& ours, const Contender& theirs,
     for (int turn = 0; turn < 2; ++turn) {
       const int who = (run + turn) % 2;
       const Contender& c = who == 0 ? ours : theirs;
-      if (c.prepare)
-        c.prepare();
-      sync();
-      wall[who] = Measure(c.argv, "/dev/null").wall;
+      wall[who] = c.RunOnce("/dev/null").wall;
     }
     ratios.push_back(Ratio(wall[0], wall[1]));
   }
@@ -306,17 +312,12 @@ int main(int argc, char** argv) {
          {}},
     };
     contenders[1].name = "vunda IN /err (in place)";
-    // Each round starts with a different contender, and every run starts
-    // with no dirty pages left by the one before, so that no contender pays
-    // for another's writeback.
+    // Each round starts with a different contender.
     for (int run = 0; run < runs; ++run) {
       for (std::size_t i = 0; i < contenders.size(); ++i) {
         Contender& c = contenders[(i + run) % contenders.size()];
-        if (c.prepare)
-          c.prepare();
-        sync();
         const bool to_stdout = c.argv[0] == "cat" || c.argv[0] == "awk";
-        c.samples.push_back(Measure(c.argv, to_stdout ? out : "/dev/null"));
+        c.samples.push_back(c.RunOnce(to_stdout ? out : "/dev/null"));
       }
     }
     std::printf(
