@@ -2,7 +2,10 @@
 // over a generated listing already cut into lines in memory, into an
 // output that only counts the bytes, and into the line writer's batch (but
 // no system call). Counts heap allocations in the steady state, which
-// should be none.
+// should be none. Then the whole work of a run's own thread, reading and
+// cutting lines included, over a listing read from memory into an output
+// that takes every write: what a run costs in user time, without the
+// system's noise.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "bench/listing_generator.h"
+#include "driver/run_driver.h"
 #include "linefile/line_writer.h"
 #include "reshape/record_reshaper.h"
 
@@ -67,6 +71,21 @@ class CountingOutput {
   std::size_t lines_ = 0;
 };
 
+// Hands out a listing held in memory, as a file read would.
+class MemoryInput : public vunda::InputFile {
+ public:
+  explicit MemoryInput(std::string_view bytes) : rest_(bytes) {}
+  vunda::IoResult Read(char* buffer, std::size_t capacity) override {
+    const std::size_t size = rest_.copy(buffer, capacity);
+    rest_.remove_prefix(size);
+    return {size, 0};
+  }
+  int Close() override { return 0; }
+
+ private:
+  std::string_view rest_;
+};
+
 // Takes every write and keeps nothing.
 class DiscardingOutput : public vunda::OutputFile {
  public:
@@ -116,6 +135,20 @@ BENCHMARK(BM_Feed)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+void BM_ConvertLines(benchmark::State& state) {
+  static const std::string listing = vunda::GenerateListing(16 << 20);
+  for (auto _ : state) {
+    MemoryInput input(listing);
+    DiscardingOutput discard;
+    const vunda::RunEnd end =
+        vunda::ConvertLines(vunda::SplitArrangement::Interleaved, &input,
+                            &discard);
+    benchmark::DoNotOptimize(end);
+  }
+  state.SetBytesProcessed(state.iterations() * listing.size());
+}
+BENCHMARK(BM_ConvertLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 # Builds the benchmarks and runs them: the instructions vunda executes a
 # line (cachegrind), then vunda against the fastest run the 128-byte write
 # unit allows, cat and awk on generated listings (SIZES in MB, default
-# 1,50,200; RUNS each, default 15), then the microbenchmark of the
-# conversion alone.
+# 1,50,200; RUNS each, default 15), then the microbenchmarks of the
+# conversion alone and of a run's own thread over a listing in memory.
 #   SIZES=1,50 RUNS=3 scripts/bench.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
