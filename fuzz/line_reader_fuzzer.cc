@@ -1,7 +1,8 @@
-// Feeds arbitrary bytes to the LineReader and compares its lines, put
-// together from their pieces, with a plain byte-by-byte reading of the
-// format, for several buffer sizes (lines spanning many buffers) and for
-// underlying reads of every size down to one byte.
+// Feeds arbitrary bytes to the LineReader and compares its lines, taken as
+// a run takes them and put together from their pieces, with a plain
+// byte-by-byte reading of the format, for several buffer sizes (lines
+// spanning many buffers) and for underlying reads of every size down to
+// one byte.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,11 +43,19 @@ Lines ReferenceLines(std::string_view data) {
   return lines;
 }
 
+// Reads the lines as a run does: those lying whole in the buffer at hand,
+// the others by ReadLine, in pieces when they are long.
 Lines ReadAll(std::string_view data, std::size_t buffer, std::size_t chunk) {
   FakeInputFile file{std::string(data), chunk};
   LineReader reader(&file, buffer);
   Lines lines;
   while (!reader.AtEnd()) {
+    reader.ReadLinesAtHand([&lines](std::string_view line, std::uint64_t n) {
+      Check(n == lines.size() + 1, "lines at hand are numbered in order");
+      lines.emplace_back(line);
+    });
+    if (reader.AtEnd())
+      break;
     LinePiece piece = reader.ReadLine();
     Check(piece.last || piece.bytes.size() == buffer,
           "a line in pieces begins with a full buffer");
@@ -58,6 +67,7 @@ Lines ReadAll(std::string_view data, std::size_t buffer, std::size_t chunk) {
     }
     lines.push_back(line);
   }
+  Check(reader.lines_read() == lines.size(), "every line is counted");
   return lines;
 }
 

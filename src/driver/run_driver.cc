@@ -95,16 +95,23 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
   // A long line's first piece must hold every fixed column of a record.
   LineReader reader(&paced_input, std::max(read_buffer, kTailFirst));
   RecordReshaper reshaper(arrangement);
+  const auto convert_line = [&](std::string_view line, std::uint64_t number) {
+    writer.SetInputLine(number);
+    LineWriter::Appender out(&writer);
+    reshaper.Feed(line, out);
+  };
   try {
     while (!reader.AtEnd()) {
+      reader.ReadLinesAtHand(convert_line);
+      if (reader.AtEnd())
+        break;
       const LinePiece line = reader.ReadLine();
-      writer.SetInputLine(reader.lines_read());
-      if (!line.last) {
-        ConvertLongLine(line.bytes, &reader, &reshaper, &writer);
+      if (line.last) {
+        convert_line(line.bytes, reader.lines_read());
         continue;
       }
-      LineWriter::Appender out(&writer);
-      reshaper.Feed(line.bytes, out);
+      writer.SetInputLine(reader.lines_read());
+      ConvertLongLine(line.bytes, &reader, &reshaper, &writer);
     }
     if (auto last = reshaper.Finish())
       writer.WriteLine(*last);

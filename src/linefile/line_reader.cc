@@ -9,30 +9,49 @@ namespace vunda {
 
 namespace {
 
-constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1a';
 
+std::size_t MarkWords(std::size_t bytes) {
+  return (bytes + kBytesPerMarkWord - 1) / kBytesPerMarkWord;
+}
+
 }  // namespace
 
+// The buffer starts zeroed: the last mark word is made from all its bytes,
+// those past the end of the data included, and none may be unwritten.
 LineReader::LineReader(InputFile* file, std::size_t buffer_size)
     : file_(file),
-      buffer_(new char[std::max<std::size_t>(buffer_size, 1)]),
-      capacity_(std::max<std::size_t>(buffer_size, 1)) {}
+      capacity_(std::max<std::size_t>(buffer_size, 1)),
+      buffer_(new char[MarkWords(capacity_) * kBytesPerMarkWord]()),
+      marks_(new std::uint64_t[MarkWords(capacity_) + 1]) {
+  MarkFrom(0);
+}
+
+void LineReader::MarkFrom(std::size_t from) {
+  const std::size_t first = from / kBytesPerMarkWord;
+  const std::size_t end = MarkWords(end_);
+  MarkCarriageReturns(buffer_.get() + first * kBytesPerMarkWord, end - first,
+                      marks_.get() + first);
+  marks_[end] = 1;
+}
 
 bool LineReader::Fill() {
   // The end of the file is final: a terminal or a growing file would
   // otherwise yield more after it. Nothing after a Ctrl-Z is ever read.
   if (at_file_end_ || data_end_ < end_)
     return false;
+  // Where the bytes whose marks change begin: the read's, and those of
+  // the rest of the buffer when it moves.
+  std::size_t changed = end_;
   if (pos_ == end_) {
-    pos_ = end_ = data_end_ = 0;
+    pos_ = end_ = data_end_ = changed = 0;
   } else if (end_ == capacity_) {
     // Keep the unread rest of the buffer, moved to its start.
     std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
     end_ -= pos_;
     data_end_ = end_;
-    pos_ = 0;
+    pos_ = changed = 0;
   }
   const IoResult result = file_->Read(buffer_.get() + end_, capacity_ - end_);
   if (result.code != 0)
@@ -41,6 +60,7 @@ bool LineReader::Fill() {
   at_file_end_ = result.bytes == 0;
   const char* fresh = buffer_.get() + end_;
   end_ += result.bytes;
+  MarkFrom(changed);
   // One search of the new bytes finds where the data ends.
   const void* ctrl_z = std::memchr(fresh, kCtrlZ, result.bytes);
   data_end_ = ctrl_z ? static_cast<const char*>(ctrl_z) - buffer_.get() : end_;
@@ -66,15 +86,13 @@ bool LineReader::AtEnd() {
 
 // A line ends at its CR, or at the Ctrl-Z, which stays unread.
 bool LineReader::TakeLineEndingInBuffer(LinePiece* piece) {
-  const char* begin = buffer_.get() + pos_;
-  const std::size_t available = data_end_ - pos_;
-  const char* cr = static_cast<const char*>(std::memchr(begin, kCr, available));
-  if (!cr && data_end_ == end_)
+  const std::size_t cr = NextCr(pos_);
+  const bool found = cr < data_end_;
+  if (!found && data_end_ == end_)
     return false;
-  const std::size_t length = cr ? cr - begin : available;
-  *piece = {std::string_view(begin, length), true};
-  pos_ += length;
-  if (cr) {
+  *piece = {std::string_view(buffer_.get() + pos_, cr - pos_), true};
+  pos_ = cr;
+  if (found) {
     ++pos_;
     // The LF that may follow is skipped now when it is at hand, else
     // once the next read shows it, so that a line ended by CR alone is

@@ -1,11 +1,13 @@
 #ifndef VUNDA_LINEFILE_LINE_READER_H_
 #define VUNDA_LINEFILE_LINE_READER_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
+#include "linefile/cr_marks.h"
 #include "linefile/file_port.h"
 
 namespace vunda {
@@ -24,7 +26,9 @@ struct LinePiece {
 // Lines of any length are kept whole, where the old module cut them at 255
 // bytes (the README's "Safer than the old module", 2): a line that fits in the
 // read buffer comes in one piece, a longer one in pieces, the first of which
-// fills the buffer. Read and close failures throw IoFailure.
+// fills the buffer. Each read's CRs are marked as it comes (cr_marks.h), so
+// that finding a line's end is a bit scan. Read and close failures throw
+// IoFailure.
 class LineReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
@@ -44,6 +48,15 @@ class LineReader {
   // Returns the next piece of a line whose last piece has not come yet.
   LinePiece ReadMore();
 
+  // Called where AtEnd has just said false: hands `on_line(bytes, number)`
+  // each line that lies whole in the buffer, in order, with the number it
+  // has among the lines read, and reads nothing. It leaves the rest to
+  // ReadLine: the line that goes on past the buffer, the last one, and
+  // the one whose CR is the last byte at hand, since the next read shows
+  // whether an LF follows it. The view is valid during the call.
+  template <typename OnLine>
+  void ReadLinesAtHand(OnLine&& on_line);
+
   // Closes the input file.
   void Close();
 
@@ -58,10 +71,29 @@ class LineReader {
   void SkipLineFeedAfterCr();
   // The line that starts at pos_ and ends in the buffer, if it does.
   bool TakeLineEndingInBuffer(LinePiece* piece);
+  // Marks the CRs from byte `from` to end_, and the word after them as the
+  // end of the marks.
+  void MarkFrom(std::size_t from);
+  // Where the first CR at or after `from` lies; data_end_ if none does.
+  std::size_t NextCr(std::size_t from) const {
+    std::size_t word = from / kBytesPerMarkWord;
+    std::uint64_t marks = marks_[word] & (~std::uint64_t{0}
+                                          << (from % kBytesPerMarkWord));
+    while (marks == 0)
+      marks = marks_[++word];
+    const std::size_t cr =
+        word * kBytesPerMarkWord + std::size_t(std::countr_zero(marks));
+    return cr < data_end_ ? cr : data_end_;
+  }
 
   InputFile* file_;
-  std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
+  // Whole mark words of bytes, so that the last word's bytes can be read.
+  std::unique_ptr<char[]> buffer_;
+  // The buffer's CR marks, up to the word holding end_, then a word with
+  // its first bit set: a scan stops there, at or past end_, where the marks
+  // of bytes not read in this time are never taken for CRs.
+  std::unique_ptr<std::uint64_t[]> marks_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   // Where the data ends: at the input's first Ctrl-Z, else at end_.
@@ -71,6 +103,30 @@ class LineReader {
   bool in_long_line_ = false;
   std::uint64_t lines_read_ = 0;
 };
+
+template <typename OnLine>
+void LineReader::ReadLinesAtHand(OnLine&& on_line) {
+  // The place and count are kept in locals, which on_line's stores cannot
+  // change, and put back however the loop ends.
+  struct Cursor {
+    LineReader* reader;
+    std::size_t pos;
+    std::uint64_t lines;
+    ~Cursor() {
+      reader->pos_ = pos;
+      reader->lines_read_ = lines;
+    }
+  } cursor{this, pos_, lines_read_};
+  const char* const buffer = buffer_.get();
+  for (;;) {
+    const std::size_t cr = NextCr(cursor.pos);
+    if (cr + 1 >= data_end_)
+      return;
+    const std::string_view line(buffer + cursor.pos, cr - cursor.pos);
+    cursor.pos = cr + 1 + (buffer[cr + 1] == '\n');
+    on_line(line, ++cursor.lines);
+  }
+}
 
 }  // namespace vunda
 

@@ -18,10 +18,24 @@ using vunda_test::NamedCase;
 
 using Lines = std::vector<std::string>;
 
-Lines ReadAll(InputFile* file, std::size_t buffer_size) {
+// How lines are taken: each by ReadLine, or as a run takes them, those
+// lying whole in the buffer by ReadLinesAtHand and the others by ReadLine.
+enum class Taking { OneByOne, AtHandFirst };
+
+Lines ReadAll(InputFile* file, std::size_t buffer_size,
+              Taking taking = Taking::AtHandFirst) {
   LineReader reader(file, buffer_size);
   Lines lines;
+  const auto take = [&lines](std::string_view line, std::uint64_t number) {
+    EXPECT_EQ(number, lines.size() + 1) << line;
+    lines.emplace_back(line);
+  };
   while (!reader.AtEnd()) {
+    if (taking == Taking::AtHandFirst) {
+      reader.ReadLinesAtHand(take);
+      if (reader.AtEnd())
+        break;
+    }
     LinePiece piece = reader.ReadLine();
     std::string line(piece.bytes);
     while (!piece.last) {
@@ -30,6 +44,7 @@ Lines ReadAll(InputFile* file, std::size_t buffer_size) {
     }
     lines.push_back(line);
   }
+  EXPECT_EQ(reader.lines_read(), lines.size());
   return lines;
 }
 
@@ -42,14 +57,17 @@ class LineReaderTest : public testing::TestWithParam<ReadCase> {};
 
 // Every case is read with a large buffer, with a tiny one and with reads
 // that return one byte at a time, so that line ends, CR LF pairs and
-// Ctrl-Z meet every buffer boundary.
+// Ctrl-Z meet every buffer boundary, and taken both ways.
 TEST_P(LineReaderTest, CutsLines) {
   const ReadCase& c = GetParam();
   for (std::size_t buffer_size : {std::size_t{4096}, std::size_t{3}}) {
     for (std::size_t chunk : {std::size_t{1 << 20}, std::size_t{1}}) {
-      FakeInputFile file(c.content, chunk);
-      EXPECT_EQ(ReadAll(&file, buffer_size), c.expected)
-          << "buffer " << buffer_size << ", chunk " << chunk;
+      for (Taking taking : {Taking::OneByOne, Taking::AtHandFirst}) {
+        FakeInputFile file(c.content, chunk);
+        EXPECT_EQ(ReadAll(&file, buffer_size, taking), c.expected)
+            << "buffer " << buffer_size << ", chunk " << chunk << ", taken "
+            << (taking == Taking::OneByOne ? "one by one" : "at hand first");
+      }
     }
   }
 }
@@ -86,6 +104,30 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("\t\x00\xff\x7f\r\n", 6),
                  {std::string("\t\x00\xff\x7f", 4)}}),
     CaseName());
+
+// Lines of every length up to a few mark words, ended by CR LF or CR
+// alone, some holding an LF: their ends fall at every place in a mark
+// word, in a read and in the buffer, read in pieces of every kind.
+TEST(LineReaderTest, FindsEveryLineEndWhereverItFalls) {
+  Lines lines;
+  std::string content;
+  for (std::size_t length = 0; length <= 200; ++length) {
+    std::string line(length, char('a' + length % 26));
+    if (length > 2 && length % 7 == 0)
+      line[length / 2] = '\n';
+    content += line + (length % 3 == 0 ? "\r" : "\r\n");
+    lines.push_back(line);
+  }
+  for (std::size_t buffer_size : {64, 100, 256, 4096}) {
+    for (std::size_t chunk : {1, 7, 64, 1000, 1 << 20}) {
+      for (Taking taking : {Taking::OneByOne, Taking::AtHandFirst}) {
+        FakeInputFile file(content, chunk);
+        EXPECT_EQ(ReadAll(&file, buffer_size, taking), lines)
+            << "buffer " << buffer_size << ", chunk " << chunk;
+      }
+    }
+  }
+}
 
 TEST(LineReaderTest, KeepsLongLinesWhole) {
   const std::string long_line(300000, 'x');
@@ -154,6 +196,28 @@ TEST(LineReaderTest, EndOfFileIsFinal) {
     EXPECT_EQ(ReadAll(&input, 64), Lines{"AB"});
     EXPECT_EQ(input.reads(), 2u);
   }
+}
+
+// The lines at hand are handed without a read: a run writes them out
+// before it waits at a terminal or a pipe. The line whose CR is the last
+// byte read waits for ReadLine, which hands it at once, still without
+// reading, and the next read shows whether an LF follows.
+TEST(LineReaderTest, HandsTheLinesAtHandWithoutReading) {
+  ChunkedInput input({"AB\r\nCD\r\nEF\r", "\nGH\r\n"});
+  LineReader reader(&input, 64);
+  ASSERT_FALSE(reader.AtEnd());
+  Lines handed;
+  reader.ReadLinesAtHand([&handed](std::string_view line, std::uint64_t) {
+    handed.emplace_back(line);
+  });
+  EXPECT_EQ(handed, (Lines{"AB", "CD"}));
+  EXPECT_EQ(input.reads(), 1u);
+  ASSERT_FALSE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine().bytes, "EF");
+  EXPECT_EQ(input.reads(), 1u);
+  ASSERT_FALSE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine().bytes, "GH");
+  EXPECT_EQ(reader.lines_read(), 4u);
 }
 
 TEST(LineReaderTest, CountsLines) {

@@ -1,0 +1,22 @@
+#ifndef VUNDA_LINEFILE_CR_MARKS_H_
+#define VUNDA_LINEFILE_CR_MARKS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vunda {
+
+// A read's CRs as bits, 64 bytes to a word: bit i of word w is set when
+// byte 64 * w + i is a CR. Marking a whole read at once, with vector
+// compares where the processor has them, and then finding each line's end
+// with a bit scan costs far less than a search of every line's bytes.
+inline constexpr std::size_t kBytesPerMarkWord = 64;
+
+// Sets `marks[0]` to `marks[words - 1]` from the `words * 64` bytes at
+// `bytes`.
+void MarkCarriageReturns(const char* bytes, std::size_t words,
+                         std::uint64_t* marks);
+
+}  // namespace vunda
+
+#endif  // VUNDA_LINEFILE_CR_MARKS_H_
