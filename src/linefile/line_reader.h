@@ -77,8 +77,8 @@ class LineReader {
   // Where the first CR at or after `from` lies; data_end_ if none does.
   std::size_t NextCr(std::size_t from) const {
     std::size_t word = from / kBytesPerMarkWord;
-    std::uint64_t marks = marks_[word] & (~std::uint64_t{0}
-                                          << (from % kBytesPerMarkWord));
+    std::uint64_t marks =
+        marks_[word] & (~std::uint64_t{0} << (from % kBytesPerMarkWord));
     while (marks == 0)
       marks = marks_[++word];
     const std::size_t cr =
