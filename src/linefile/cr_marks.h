@@ -9,7 +9,8 @@ namespace vunda {
 // A read's CRs as bits, 64 bytes to a word: bit i of word w is set when
 // byte 64 * w + i is a CR. Marking a whole read at once, with vector
 // compares where the processor has them, and then finding each line's end
-// with a bit scan costs far less than a search of every line's bytes.
+// with a bit scan costs about half what a search of each line's bytes
+// does, and the scan needs no call.
 inline constexpr std::size_t kBytesPerMarkWord = 64;
 
 // Sets `marks[0]` to `marks[words - 1]` from the `words * 64` bytes at
