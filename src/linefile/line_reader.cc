@@ -9,7 +9,6 @@ namespace vunda {
 
 namespace {
 
-constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1a';
 
 std::size_t MarkWords(std::size_t bytes) {

@@ -64,6 +64,9 @@ class LineReader {
   std::uint64_t lines_read() const { return lines_read_; }
 
  private:
+  // The byte after a CR that belongs to its terminator.
+  static constexpr char kLf = '\n';
+
   // Reads more into the buffer after what it holds; false at the physical
   // end of the file, and without reading again once a read has found it.
   bool Fill();
@@ -123,7 +126,7 @@ void LineReader::ReadLinesAtHand(OnLine&& on_line) {
     if (cr + 1 >= data_end_)
       return;
     const std::string_view line(buffer + cursor.pos, cr - cursor.pos);
-    cursor.pos = cr + 1 + (buffer[cr + 1] == '\n');
+    cursor.pos = cr + 1 + (buffer[cr + 1] == kLf);
     on_line(line, ++cursor.lines);
   }
 }
