@@ -109,8 +109,9 @@ class LineReader {
 
 template <typename OnLine>
 void LineReader::ReadLinesAtHand(OnLine&& on_line) {
-  // The place and count are kept in locals, which on_line's stores cannot
-  // change, and put back however the loop ends.
+  // The place, the count and what the loop reads of the reader are kept
+  // in locals, which on_line's stores cannot change; the place and count
+  // are put back however the loop ends.
   struct Cursor {
     LineReader* reader;
     std::size_t pos;
@@ -121,10 +122,22 @@ void LineReader::ReadLinesAtHand(OnLine&& on_line) {
     }
   } cursor{this, pos_, lines_read_};
   const char* const buffer = buffer_.get();
+  const std::uint64_t* const mark_words = marks_.get();
+  const std::size_t data_end = data_end_;
+  // The marks not yet passed, a word at a time: each CR found is cleared
+  // from `marks`, so the next line's end is the lowest mark left.
+  std::size_t word = cursor.pos / kBytesPerMarkWord;
+  std::uint64_t marks = mark_words[word] &
+                        (~std::uint64_t{0} << (cursor.pos % kBytesPerMarkWord));
   for (;;) {
-    const std::size_t cr = NextCr(cursor.pos);
-    if (cr + 1 >= data_end_)
+    while (marks == 0)
+      marks = mark_words[++word];
+    // The sentinel, or a CR past a Ctrl-Z, lies at or past the data's end.
+    const std::size_t cr =
+        word * kBytesPerMarkWord + std::size_t(std::countr_zero(marks));
+    if (cr + 1 >= data_end)
       return;
+    marks &= marks - 1;
     const std::string_view line(buffer + cursor.pos, cr - cursor.pos);
     cursor.pos = cr + 1 + (buffer[cr + 1] == kLf);
     on_line(line, ++cursor.lines);
