@@ -1,13 +1,14 @@
 #ifndef VUNDA_RESHAPE_LINE_CLASS_H_
 #define VUNDA_RESHAPE_LINE_CLASS_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
 
 namespace vunda {
 
-enum class LineClass { Wide, Narrow, Ordinary };
+enum class LineClass : unsigned char { Wide, Narrow, Ordinary };
 
 // Wide lines are longer than this, narrow lines shorter; a line of exactly
 // this length is never a record line.
@@ -52,13 +53,39 @@ inline const LetterRole& RoleOf(char byte) {
   return kLetterRoles[static_cast<unsigned char>(byte)];
 }
 
-// A line's class by its first byte's kind and where its length lies:
-// shorter than kNarrowWideBoundary, at it, or longer.
-inline constexpr LineClass kClassOf[3][3] = {
-    {LineClass::Ordinary, LineClass::Ordinary, LineClass::Ordinary},
-    {LineClass::Narrow, LineClass::Ordinary, LineClass::Wide},
-    {LineClass::Narrow, LineClass::Ordinary, LineClass::Ordinary},
-};
+// Where a line's length lies: shorter than kNarrowWideBoundary, at it, or
+// longer. Lengths past the boundary by more than one are looked up as one
+// past it. An empty line is looked up as kNoFirstByte, so its band does
+// not matter.
+enum LengthBand : unsigned char { kShort, kAtBoundary, kLong };
+inline constexpr std::size_t kLongestBandedLength = kNarrowWideBoundary + 1;
+
+inline constexpr std::array<LengthBand, kLongestBandedLength + 1>
+    kBandOfLength = [] {
+      std::array<LengthBand, kLongestBandedLength + 1> bands{};
+      for (std::size_t length = 0; length <= kLongestBandedLength; ++length)
+        bands[length] = length < kNarrowWideBoundary    ? kShort
+                        : length == kNarrowWideBoundary ? kAtBoundary
+                                                        : kLong;
+      return bands;
+    }();
+
+// A line's class by its length band and its first byte, made from the
+// letters' kinds: one load answers the whole question.
+inline constexpr std::array<std::array<LineClass, 256>, kLong + 1> kClassOf =
+    [] {
+      std::array<std::array<LineClass, 256>, kLong + 1> classes{};
+      for (auto& band : classes)
+        band.fill(LineClass::Ordinary);
+      for (int byte = 0; byte < 256; ++byte) {
+        const LetterKind kind = kLetterRoles[byte].kind;
+        if (kind != kNotALetter)
+          classes[kShort][byte] = LineClass::Narrow;
+        if (kind == kUpperLetter)
+          classes[kLong][byte] = LineClass::Wide;
+      }
+      return classes;
+    }();
 
 }  // namespace line_class_internal
 
@@ -68,9 +95,9 @@ inline constexpr LineClass kClassOf[3][3] = {
 inline LineClass ClassifyLine(std::string_view line) {
   using namespace line_class_internal;
   const char first = line.empty() ? kNoFirstByte : line.front();
-  const std::size_t length_band = (line.size() >= kNarrowWideBoundary) +
-                                  (line.size() > kNarrowWideBoundary);
-  return kClassOf[RoleOf(first).kind][length_band];
+  const LengthBand band =
+      kBandOfLength[std::min(line.size(), kLongestBandedLength)];
+  return kClassOf[band][static_cast<unsigned char>(first)];
 }
 
 inline bool IsUpperRecordLetter(char letter) {
