@@ -34,17 +34,13 @@ void LineWriter::WriteLine(std::string_view line) {
   out.EndLine();
 }
 
-void LineWriter::Appender::MakeRoom() {
-  writer_->SendOutCompleteUnits();
-  buffer_ = writer_->buffer_;
-  out_ = buffer_ + writer_->used_;
-}
-
-void LineWriter::Appender::PutThroughWriter(std::string_view bytes) {
-  HandOver();
-  writer_->Put(bytes);
-  buffer_ = writer_->buffer_;
-  out_ = line_start_ = buffer_ + writer_->used_;
+void LineWriter::PutLineRest(std::size_t line_start, std::size_t used,
+                             std::string_view bytes) {
+  used_ = used;
+  NoteCompletedUnits(line_start);
+  if (used_ + Appender::kFixedRoom > capacity_)
+    SendOutCompleteUnits();
+  Put(bytes);
 }
 
 void LineWriter::WriteOutCompleteUnits() {

@@ -99,6 +99,10 @@ class LineWriter {
   static constexpr std::size_t kBatchesWithWorker = 3;
 
   void Put(std::string_view bytes);
+  // Takes an Appender's line so far, from `line_start` to `used` in the
+  // batch, as its own, then the line's next `bytes`, which need not fit.
+  void PutLineRest(std::size_t line_start, std::size_t used,
+                   std::string_view bytes);
   // Notes the input line at every unit boundary passed from `before` on.
   // The unit `before` lies in is noted even while it is still partial,
   // which spares a branch that no predictor gets right: the line that
@@ -160,27 +164,31 @@ class LineWriter::Appender {
   // than the reshaper's lines need (its outputs' concept checks that).
   static constexpr std::size_t kFixedRoom = kWriteUnit;
 
-  explicit Appender(LineWriter* writer)
-      : writer_(writer),
-        buffer_(writer->buffer_),
-        out_(buffer_ + writer->used_),
-        line_start_(out_) {}
+  // Like the reshaper's functions that hand it pieces (output_line.h),
+  // every member is always built into its caller, and the slow paths go
+  // through the writer alone and then take up its batch again: no
+  // pointer to the Appender leaves the function that made it.
+  [[gnu::always_inline]] explicit Appender(LineWriter* writer)
+      : writer_(writer) {
+    TakeUpBatch();
+    line_start_ = out_;
+  }
 
   template <std::size_t N>
-  void Fixed(const char* bytes) {
+  [[gnu::always_inline]] void Fixed(const char* bytes) {
     static_assert(N + 2 <= kFixedRoom);
     std::memcpy(out_, bytes, N);
     out_ += N;
   }
 
-  void Bytes(std::string_view bytes) {
+  [[gnu::always_inline]] void Bytes(std::string_view bytes) {
     if (Used() + bytes.size() > writer_->capacity_)
       return PutThroughWriter(bytes);
     CopyBytes(out_, bytes.data(), bytes.size());
     out_ += bytes.size();
   }
 
-  void EndLine() {
+  [[gnu::always_inline]] void EndLine() {
     out_[0] = '\r';
     out_[1] = '\n';
     out_ += 2;
@@ -188,18 +196,32 @@ class LineWriter::Appender {
   }
 
  private:
-  std::size_t Used() const { return std::size_t(out_ - buffer_); }
+  [[gnu::always_inline]] std::size_t Used() const {
+    return std::size_t(out_ - buffer_);
+  }
   // Hands the line so far to the writer, which then writes out whole units
   // when it has less than kFixedRoom left in its batch.
-  void HandOver() {
+  [[gnu::always_inline]] void HandOver() {
     writer_->used_ = Used();
     writer_->NoteCompletedUnits(std::size_t(line_start_ - buffer_));
     if (writer_->used_ + kFixedRoom > writer_->capacity_)
       MakeRoom();
     line_start_ = out_;
   }
-  void MakeRoom();
-  void PutThroughWriter(std::string_view bytes);
+  // Takes up the writer's batch where the writer has left it.
+  [[gnu::always_inline]] void TakeUpBatch() {
+    buffer_ = writer_->buffer_;
+    out_ = buffer_ + writer_->used_;
+  }
+  [[gnu::always_inline]] void MakeRoom() {
+    writer_->SendOutCompleteUnits();
+    TakeUpBatch();
+  }
+  [[gnu::always_inline]] void PutThroughWriter(std::string_view bytes) {
+    writer_->PutLineRest(std::size_t(line_start_ - buffer_), Used(), bytes);
+    TakeUpBatch();
+    line_start_ = out_;
+  }
   static void CopyBytes(char* to, const char* from, std::size_t size);
 
   LineWriter* writer_;

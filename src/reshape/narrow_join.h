@@ -22,10 +22,10 @@ bool CurrentIsUpper(std::string_view pending, std::string_view current);
 // both: the upper line's letter, key and fields alternate with the lower
 // line's fields, then the upper line's tail. The lower line's letter, key
 // and columns past 56 are dropped.
-// Declared inline, as RecordReshaper::Feed is, to be built into its loop.
 template <LineOutput Out>
-inline void JoinNarrow(std::string_view upper, std::string_view lower,
-                       Out& out) {
+[[gnu::always_inline]] inline void JoinNarrow(std::string_view upper,
+                                              std::string_view lower,
+                                              Out& out) {
   const bool whole_upper = upper.size() >= kField3.last;
   const bool whole_lower = lower.size() >= kField3.last;
   PutColumns<kLetterKeyField1>(out, upper, whole_upper);

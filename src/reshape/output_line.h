@@ -43,11 +43,19 @@ concept LineOutput = requires(Out& out, const char* bytes,
   requires Out::kFixedRoom >= kMaxFixedBytes + 2;
 };
 
+// Every function that hands pieces to an output is always built into its
+// caller, and so into the function that made the output: an output whose
+// address never leaves that function can be kept in registers. Otherwise
+// the writer's Appender stays in memory, and its place in the batch is
+// stored and loaded again around every piece, since the piece's bytes
+// might have changed it.
+
 // Hands the bytes of `range` in `line` to `out`: as a fixed-size piece
 // when `whole` says that the line holds every fixed column, else as what
 // the line really has of them.
 template <ColumnRange kRange, LineOutput Out>
-void PutColumns(Out& out, std::string_view line, bool whole) {
+[[gnu::always_inline]] inline void PutColumns(Out& out, std::string_view line,
+                                              bool whole) {
   if (whole)
     out.template Fixed<kRange.last - kRange.first + 1>(line.data() +
                                                        kRange.first - 1);
@@ -56,7 +64,8 @@ void PutColumns(Out& out, std::string_view line, bool whole) {
 }
 
 template <LineOutput Out>
-void PutWholeLine(Out& out, std::string_view line) {
+[[gnu::always_inline]] inline void PutWholeLine(Out& out,
+                                                std::string_view line) {
   out.Bytes(line);
   out.EndLine();
 }
@@ -113,7 +122,7 @@ class ReleasedLinesOf {
 
   // Hands the lines kept to `out`, as they were handed here.
   template <LineOutput Out>
-  void HandTo(Out& out) const {
+  [[gnu::always_inline]] void HandTo(Out& out) const {
     for (const OutputLine& line : *this) {
       for (std::string_view piece : line)
         out.Bytes(piece);

@@ -98,11 +98,9 @@ class RecordReshaper {
   bool long_line_is_wide_ = false;
 };
 
-// Declared inline, though a template need not be: the compiler then builds
-// it into the run's loop over the lines, which it does not for a function
-// of this size otherwise.
 template <LineOutput Out>
-inline void RecordReshaper::Feed(std::string_view line, Out& out) {
+[[gnu::always_inline]] inline void RecordReshaper::Feed(std::string_view line,
+                                                        Out& out) {
   switch (ClassifyLine(line)) {
     case LineClass::Wide:
       if (auto pending = ReleasePending())

@@ -15,10 +15,10 @@ namespace vunda {
 // letter, the key, three fields and the tail; the lower line gets the
 // lower-case letter, the key and the other three fields. A wide line
 // shorter than 98 bytes gives short or empty pieces.
-// Declared inline, as RecordReshaper::Feed is, to be built into its loop.
 template <LineOutput Out>
-inline void SplitWide(std::string_view wide, SplitArrangement arrangement,
-                      Out& out) {
+[[gnu::always_inline]] inline void SplitWide(std::string_view wide,
+                                             SplitArrangement arrangement,
+                                             Out& out) {
   const bool whole = wide.size() >= kField6.last;
   const bool interleaved = arrangement == SplitArrangement::Interleaved;
   if (interleaved) {
