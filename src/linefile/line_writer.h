@@ -12,6 +12,7 @@
 #include "linefile/file_port.h"
 #include "linefile/io_failure.h"
 #include "linefile/worker_port.h"
+#include "reshape/copy_bytes.h"
 
 namespace vunda {
 
@@ -222,7 +223,6 @@ class LineWriter::Appender {
     TakeUpBatch();
     line_start_ = out_;
   }
-  static void CopyBytes(char* to, const char* from, std::size_t size);
 
   LineWriter* writer_;
   char* buffer_;
@@ -231,30 +231,6 @@ class LineWriter::Appender {
   char* out_;
   char* line_start_;
 };
-
-// Copies `size` bytes. Pieces of any length are mostly short (a record's
-// tail, a narrow line's columns); two overlapping fixed-size copies move
-// up to 32 bytes without a call.
-inline void LineWriter::Appender::CopyBytes(char* to, const char* from,
-                                            std::size_t size) {
-  if (size > 32) {
-    std::memcpy(to, from, size);
-  } else if (size >= 16) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + size - 16, from + size - 16, 16);
-  } else if (size >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else if (size > 0) {
-    // One to three bytes: the first, the middle and the last.
-    to[0] = from[0];
-    to[size / 2] = from[size / 2];
-    to[size - 1] = from[size - 1];
-  }
-}
 
 }  // namespace vunda
 

@@ -1,11 +1,13 @@
 #ifndef VUNDA_RESHAPE_RECORD_RESHAPER_H_
 #define VUNDA_RESHAPE_RECORD_RESHAPER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "reshape/copy_bytes.h"
 #include "reshape/line_class.h"
 #include "reshape/narrow_join.h"
 #include "reshape/output_line.h"
@@ -77,7 +79,8 @@ class RecordReshaper {
    public:
     // Never writes past the room, whatever it is given.
     void Assign(std::string_view line) {
-      size_ = line.copy(bytes_, sizeof bytes_);
+      size_ = std::min(line.size(), sizeof bytes_);
+      CopyBytes(bytes_, line.data(), size_);
     }
     std::string_view View() const { return {bytes_, size_}; }
 
