@@ -95,7 +95,11 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
   // A long line's first piece must hold every fixed column of a record.
   LineReader reader(&paced_input, std::max(read_buffer, kTailFirst));
   RecordReshaper reshaper(arrangement);
-  const auto convert_line = [&](std::string_view line, std::uint64_t number) {
+  // Built into the reader's loop over the lines at hand, with the whole of
+  // the line's conversion (output_line.h says why); a lambda takes the
+  // attribute in this form.
+  const auto convert_line = [&](std::string_view line, std::uint64_t number)
+      __attribute__((always_inline)) {
     writer.SetInputLine(number);
     LineWriter::Appender out(&writer);
     reshaper.Feed(line, out);
