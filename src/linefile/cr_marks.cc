@@ -1,15 +1,34 @@
 #include "linefile/cr_marks.h"
 
+#include <array>
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define VUNDA_CR_MARKS_SSE2 1
+// AVX2 is not in every x86-64, so its form is built for that instruction
+// set alone and chosen only where the processor says it has it.
+#if defined(__GNUC__)
+#include <immintrin.h>
+#define VUNDA_CR_MARKS_AVX2 1
+#endif
 #endif
 
 namespace vunda {
 
+namespace cr_marks_internal {
+
 namespace {
 
 constexpr char kCr = '\r';
+
+void MarkByBytes(const char* bytes, std::size_t words, std::uint64_t* marks) {
+  for (std::size_t w = 0; w < words; ++w, bytes += kBytesPerMarkWord) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < kBytesPerMarkWord; ++i)
+      word |= std::uint64_t{bytes[i] == kCr} << i;
+    marks[w] = word;
+  }
+}
 
 #ifdef VUNDA_CR_MARKS_SSE2
 // The marks of 16 bytes, one compare and one mask move.
@@ -19,26 +38,64 @@ std::uint64_t MarksOf16(const char* bytes, __m128i crs) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, crs)));
 }
 
-std::uint64_t MarksOfWord(const char* bytes) {
+void MarkWithSse2(const char* bytes, std::size_t words, std::uint64_t* marks) {
   const __m128i crs = _mm_set1_epi8(kCr);
-  return MarksOf16(bytes, crs) | MarksOf16(bytes + 16, crs) << 16 |
-         MarksOf16(bytes + 32, crs) << 32 | MarksOf16(bytes + 48, crs) << 48;
+  for (std::size_t w = 0; w < words; ++w, bytes += kBytesPerMarkWord)
+    marks[w] = MarksOf16(bytes, crs) | MarksOf16(bytes + 16, crs) << 16 |
+               MarksOf16(bytes + 32, crs) << 32 |
+               MarksOf16(bytes + 48, crs) << 48;
 }
-#else
-std::uint64_t MarksOfWord(const char* bytes) {
-  std::uint64_t marks = 0;
-  for (std::size_t i = 0; i < kBytesPerMarkWord; ++i)
-    marks |= std::uint64_t{bytes[i] == kCr} << i;
-  return marks;
+#endif
+
+#ifdef VUNDA_CR_MARKS_AVX2
+// The marks of 32 bytes, one compare and one mask move.
+__attribute__((target("avx2"))) std::uint64_t MarksOf32(const char* bytes,
+                                                        __m256i crs) {
+  const __m256i chunk =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, crs)));
+}
+
+__attribute__((target("avx2"))) void MarkWithAvx2(const char* bytes,
+                                                  std::size_t words,
+                                                  std::uint64_t* marks) {
+  const __m256i crs = _mm256_set1_epi8(kCr);
+  for (std::size_t w = 0; w < words; ++w, bytes += kBytesPerMarkWord)
+    marks[w] = MarksOf32(bytes, crs) | MarksOf32(bytes + 32, crs) << 32;
 }
 #endif
 
 }  // namespace
 
+std::span<const MarkingForm> FormsThisProcessorRuns() {
+  struct Forms {
+    std::array<MarkingForm, 3> forms{};
+    std::size_t count = 0;
+    void Add(MarkingForm form) { forms[count++] = form; }
+  };
+  static const Forms runnable = [] {
+    Forms runnable;
+#ifdef VUNDA_CR_MARKS_AVX2
+    if (__builtin_cpu_supports("avx2"))
+      runnable.Add(MarkWithAvx2);
+#endif
+#ifdef VUNDA_CR_MARKS_SSE2
+    runnable.Add(MarkWithSse2);
+#endif
+    runnable.Add(MarkByBytes);
+    return runnable;
+  }();
+  return {runnable.forms.data(), runnable.count};
+}
+
+}  // namespace cr_marks_internal
+
 void MarkCarriageReturns(const char* bytes, std::size_t words,
                          std::uint64_t* marks) {
-  for (std::size_t w = 0; w < words; ++w)
-    marks[w] = MarksOfWord(bytes + w * kBytesPerMarkWord);
+  static const cr_marks_internal::MarkingForm fastest =
+      cr_marks_internal::FormsThisProcessorRuns().front();
+  fastest(bytes, words, marks);
 }
 
 }  // namespace vunda

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace vunda {
 
@@ -14,9 +15,22 @@ namespace vunda {
 inline constexpr std::size_t kBytesPerMarkWord = 64;
 
 // Sets `marks[0]` to `marks[words - 1]` from the `words * 64` bytes at
-// `bytes`.
+// `bytes`, in the first of the forms below.
 void MarkCarriageReturns(const char* bytes, std::size_t words,
                          std::uint64_t* marks);
+
+namespace cr_marks_internal {
+
+using MarkingForm = void (*)(const char* bytes, std::size_t words,
+                             std::uint64_t* marks);
+
+// The forms of marking built here that this processor runs, fastest
+// first: AVX2 compares where the processor has them (asked once), SSE2
+// compares where every processor of the build has them (every x86-64),
+// and byte by byte. Each gives the same marks, and each is tested.
+std::span<const MarkingForm> FormsThisProcessorRuns();
+
+}  // namespace cr_marks_internal
 
 }  // namespace vunda
 

@@ -9,21 +9,30 @@
 namespace vunda {
 namespace {
 
-// Every byte value at many places, CRs at each end of every 16-byte lane
-// and of every word: each mark is set exactly where a CR lies.
-TEST(CrMarksTest, MarksExactlyTheCrs) {
+// Every byte value at many places, CRs at each end of every 16- and
+// 32-byte lane and of every word: each form this processor runs, and the
+// one the reader uses, sets each mark exactly where a CR lies.
+TEST(CrMarksTest, EveryFormMarksExactlyTheCrs) {
   constexpr std::size_t kWords = 5;
   std::string bytes(kWords * kBytesPerMarkWord, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = char(i * 37 % 256);
   for (std::size_t i : {0, 15, 16, 31, 32, 47, 48, 63, 64, 127, 200, 319})
     bytes[i] = '\r';
-  std::vector<std::uint64_t> marks(kWords + 1, 0x5555);
-  MarkCarriageReturns(bytes.data(), kWords, marks.data());
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    EXPECT_EQ((marks[i / 64] >> (i % 64)) & 1, bytes[i] == '\r' ? 1u : 0u)
-        << "byte " << i;
-  EXPECT_EQ(marks[kWords], 0x5555u) << "no word past the last is touched";
+  std::vector<cr_marks_internal::MarkingForm> forms;
+  for (cr_marks_internal::MarkingForm form :
+       cr_marks_internal::FormsThisProcessorRuns())
+    forms.push_back(form);
+  forms.push_back(MarkCarriageReturns);
+  for (std::size_t f = 0; f < forms.size(); ++f) {
+    SCOPED_TRACE("form " + std::to_string(f));
+    std::vector<std::uint64_t> marks(kWords + 1, 0x5555);
+    forms[f](bytes.data(), kWords, marks.data());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      EXPECT_EQ((marks[i / 64] >> (i % 64)) & 1, bytes[i] == '\r' ? 1u : 0u)
+          << "byte " << i;
+    EXPECT_EQ(marks[kWords], 0x5555u) << "no word past the last is touched";
+  }
 }
 
 }  // namespace
