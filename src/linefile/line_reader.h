@@ -54,8 +54,10 @@ class LineReader {
   // ReadLine: the line that goes on past the buffer, the last one, and
   // the one whose CR is the last byte at hand, since the next read shows
   // whether an LF follows it. The view is valid during the call.
+  // `on_line` is taken by value: a copy of its own, whose captures the
+  // stores of the lines' conversion cannot change, is kept in registers.
   template <typename OnLine>
-  void ReadLinesAtHand(OnLine&& on_line);
+  void ReadLinesAtHand(OnLine on_line);
 
   // Closes the input file.
   void Close();
@@ -108,7 +110,7 @@ class LineReader {
 };
 
 template <typename OnLine>
-void LineReader::ReadLinesAtHand(OnLine&& on_line) {
+void LineReader::ReadLinesAtHand(OnLine on_line) {
   // The place, the count and what the loop reads of the reader are kept
   // in locals, which on_line's stores cannot change; the place and count
   // are put back however the loop ends.
