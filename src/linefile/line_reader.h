@@ -79,15 +79,23 @@ class LineReader {
   // Marks the CRs from byte `from` to end_, and the word after them as the
   // end of the marks.
   void MarkFrom(std::size_t from);
+  // The marks of the word holding byte `from`, those before it cleared.
+  static std::uint64_t MarksAtOrAfter(const std::uint64_t* mark_words,
+                                      std::size_t from) {
+    return mark_words[from / kBytesPerMarkWord] &
+           (~std::uint64_t{0} << (from % kBytesPerMarkWord));
+  }
+  // The byte of the lowest of `marks`, which are those of word `word`.
+  static std::size_t LowestMark(std::size_t word, std::uint64_t marks) {
+    return word * kBytesPerMarkWord + std::size_t(std::countr_zero(marks));
+  }
   // Where the first CR at or after `from` lies; data_end_ if none does.
   std::size_t NextCr(std::size_t from) const {
     std::size_t word = from / kBytesPerMarkWord;
-    std::uint64_t marks =
-        marks_[word] & (~std::uint64_t{0} << (from % kBytesPerMarkWord));
+    std::uint64_t marks = MarksAtOrAfter(marks_.get(), from);
     while (marks == 0)
       marks = marks_[++word];
-    const std::size_t cr =
-        word * kBytesPerMarkWord + std::size_t(std::countr_zero(marks));
+    const std::size_t cr = LowestMark(word, marks);
     return cr < data_end_ ? cr : data_end_;
   }
 
@@ -129,14 +137,12 @@ void LineReader::ReadLinesAtHand(OnLine on_line) {
   // The marks not yet passed, a word at a time: each CR found is cleared
   // from `marks`, so the next line's end is the lowest mark left.
   std::size_t word = cursor.pos / kBytesPerMarkWord;
-  std::uint64_t marks = mark_words[word] &
-                        (~std::uint64_t{0} << (cursor.pos % kBytesPerMarkWord));
+  std::uint64_t marks = MarksAtOrAfter(mark_words, cursor.pos);
   for (;;) {
     while (marks == 0)
       marks = mark_words[++word];
     // The sentinel, or a CR past a Ctrl-Z, lies at or past the data's end.
-    const std::size_t cr =
-        word * kBytesPerMarkWord + std::size_t(std::countr_zero(marks));
+    const std::size_t cr = LowestMark(word, marks);
     if (cr + 1 >= data_end)
       return;
     marks &= marks - 1;
