@@ -15,12 +15,15 @@ LineWriter::LineWriter(OutputFile* file, std::size_t batch_units,
                        Worker* worker)
     : file_(file),
       worker_(worker),
-      capacity_(std::max<std::size_t>(batch_units, 1) * kWriteUnit) {
-  const std::size_t batches = worker_ ? kBatchesWithWorker : 1;
-  batches_.reserve(batches);
-  for (std::size_t i = 0; i < batches; ++i)
-    batches_.emplace_back(capacity_);
-  Fill(batches_.data());
+      capacity_(std::max<std::size_t>(batch_units, 1) * kWriteUnit),
+      filling_(capacity_),
+      buffer_(filling_.bytes.get()),
+      unit_lines_(filling_.unit_lines.get()) {
+  if (!worker_)
+    return;
+  batches_behind_.reserve(kBatchesBehind);
+  for (std::size_t i = 0; i < kBatchesBehind; ++i)
+    batches_behind_.emplace_back(capacity_);
 }
 
 LineWriter::~LineWriter() {
@@ -73,36 +76,31 @@ void LineWriter::Put(std::string_view bytes) {
 void LineWriter::SendOut(std::size_t size) {
   if (size == 0)
     return;
-  if (!worker_) {
+  if (worker_)
+    HandToWorker(size);
+  else
     WriteOutHere(size);
-    std::memmove(buffer_, buffer_ + size, used_ - size);
-  } else {
-    if (behind_ + 1 == batches_.size())
-      TakeBackOldest();
-    Batch* const full = filling_;
-    full->size = size;
-    full->failure.reset();
-    // Queued before anything else changes: queuing can run out of memory,
-    // and the ring must then be as it was. The worker reads only the
-    // bytes before `size`, the rest only this thread.
-    worker_->Start([this, full] { WriteBehind(full); });
-    ++behind_;
-    Fill(full + 1 == batches_.data() + batches_.size() ? batches_.data()
-                                                       : full + 1);
-    std::memcpy(buffer_, full->bytes.get() + size, used_ - size);
-  }
+  std::memmove(buffer_, buffer_ + size, used_ - size);
   used_ -= size;
 }
 
 void LineWriter::WriteOutHere(std::size_t size) {
-  if (std::optional<IoFailure> failure = WriteOut(*filling_, size, input_line_))
+  if (std::optional<IoFailure> failure = WriteOut(filling_, size, input_line_))
     throw *failure;
 }
 
-void LineWriter::Fill(Batch* batch) {
-  filling_ = batch;
-  buffer_ = batch->bytes.get();
-  unit_lines_ = batch->unit_lines.get();
+void LineWriter::HandToWorker(std::size_t size) {
+  if (behind_ == batches_behind_.size())
+    TakeBackOldest();
+  Batch* const full =
+      &batches_behind_[(oldest_ + behind_) % batches_behind_.size()];
+  std::memcpy(full->bytes.get(), buffer_, size);
+  std::copy_n(unit_lines_, size / kWriteUnit, full->unit_lines.get());
+  full->size = size;
+  full->failure.reset();
+  // Queuing can run out of memory, and the ring is then as it was.
+  worker_->Start([this, full] { WriteBehind(full); });
+  ++behind_;
 }
 
 // Every unit handed to the worker is whole, so no report needs the line
@@ -118,11 +116,10 @@ void LineWriter::WriteBehind(Batch* batch) {
 // later wait throws it again.
 void LineWriter::TakeBackOldest() {
   worker_->WaitUntilUnfinished(behind_ - 1);
-  const std::size_t ring = batches_.size();
-  const std::size_t oldest =
-      (filling_ - batches_.data() + ring - behind_) % ring;
-  if (const std::optional<IoFailure>& failure = batches_[oldest].failure)
+  if (const std::optional<IoFailure>& failure =
+          batches_behind_[oldest_].failure)
     throw *failure;
+  oldest_ = (oldest_ + 1) % batches_behind_.size();
   --behind_;
 }
 

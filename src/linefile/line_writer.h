@@ -95,9 +95,9 @@ class LineWriter {
     std::size_t size = 0;
     std::optional<IoFailure> failure;
   };
-  // With a worker: one batch being filled and two for the worker, so that
-  // it has the next one at hand whenever it finishes one.
-  static constexpr std::size_t kBatchesWithWorker = 3;
+  // With a worker: two batches for it, so that it has the next one at
+  // hand whenever it finishes one.
+  static constexpr std::size_t kBatchesBehind = 2;
 
   void Put(std::string_view bytes);
   // Takes an Appender's line so far, from `line_start` to `used` in the
@@ -117,14 +117,15 @@ class LineWriter {
       unit_lines_[unit] = input_line_;
   }
   // Sends the batch's first `size` bytes, whole units, to be written, and
-  // carries the rest to the front of the batch filled next.
+  // carries the rest to its front.
   void SendOut(std::size_t size);
   void SendOutCompleteUnits() { SendOut(used_ - used_ % kWriteUnit); }
   // Writes the filling batch's first `size` bytes on the run's own thread,
   // and throws the failure that stops it.
   void WriteOutHere(std::size_t size);
-  // Makes `batch` the one filled from now on.
-  void Fill(Batch* batch);
+  // Copies the filling batch's first `size` bytes, and their units' lines,
+  // into the next batch behind, which the worker then writes.
+  void HandToWorker(std::size_t size);
   // The worker's job for `batch`: writes it unless a batch before it failed.
   void WriteBehind(Batch* batch);
   // Waits until the worker is done with the oldest batch handed to it, and
@@ -138,14 +139,18 @@ class LineWriter {
   OutputFile* file_;
   Worker* worker_;
   std::size_t capacity_;
-  // A ring of batches, with room past their capacity for a line's fixed
-  // pieces: the one being filled, and the `behind_` before it in the ring
-  // that the worker has yet to be done with.
-  std::vector<Batch> batches_;
-  Batch* filling_;
+  // Lines are always built in the same batch, with room past its capacity
+  // for a line's fixed pieces, which this thread's cache then holds: with a
+  // worker, building them in batches that the worker's thread read last
+  // took more time than copying each full batch behind.
+  Batch filling_;
   // The filling batch's own, at hand for every line.
   char* buffer_;
   std::uint64_t* unit_lines_;
+  // With a worker, a ring of the batches behind: `behind_` of them from
+  // `oldest_` on are the worker's, not yet taken back.
+  std::vector<Batch> batches_behind_;
+  std::size_t oldest_ = 0;
   std::size_t behind_ = 0;
   // Set by the worker's jobs alone, once one has failed.
   bool worker_stopped_ = false;
