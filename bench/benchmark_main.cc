@@ -1,6 +1,7 @@
 // Measures vunda against the fastest run its write unit allows
-// (write_floor), the machine's plain copy (cat) and an awk program that
-// does the same conversion, on generated listings of several sizes. Each
+// (write_floor), the machine's plain copy (cat), an awk program that
+// does the same conversion, and vunda's own reads and writing behind with
+// nothing converted, on generated listings of several sizes. Each
 // contender runs several times, interleaved, after a sync; medians are
 // printed, after the instructions vunda executes a line. The pair that
 // writes new files (vunda and the block copy) runs once more on its own.
@@ -310,6 +311,11 @@ int main(int argc, char** argv) {
          {floor, input, fresh, output_bytes, "65536"},
          no_output,
          {}},
+        // vunda's reads and writing behind, converting nothing.
+        {"read, write behind to NEW",
+         {floor, input, fresh, output_bytes, "behind"},
+         no_output,
+         {}},
     };
     contenders[1].name = "vunda IN /err (in place)";
     // Each round starts with a different contender.
@@ -337,16 +343,19 @@ int main(int argc, char** argv) {
     const Contender& awk_run = contenders[6];
     const Contender& ours_new = contenders[7];
     const Contender& copy_new = contenders[8];
+    const Contender& behind_new = contenders[9];
     const auto ratio = [](const Contender& a, const Contender& b,
                           double Sample::*field) {
       return Ratio(a.MedianOf(field), b.MedianOf(field));
     };
     // Pair by pair: the median of each round's ratio, which the machine's
     // drift from round to round cancels out of.
-    std::vector<double> pair_ratios;
-    for (int run = 0; run < runs; ++run)
-      pair_ratios.push_back(
-          Ratio(ours_new.samples[run].wall, copy_new.samples[run].wall));
+    const auto pair_by_pair = [&](const Contender& a, const Contender& b) {
+      std::vector<double> ratios;
+      for (int run = 0; run < runs; ++run)
+        ratios.push_back(Ratio(a.samples[run].wall, b.samples[run].wall));
+      return Median(ratios);
+    };
     // CPU time is counted in clock ticks: under 10 ms it tells nothing.
     const double user = ours_new.MedianOf(&Sample::user);
     char user_per_gb[32] = "too little to tell";
@@ -356,8 +365,12 @@ int main(int argc, char** argv) {
     std::printf(
         "  new files, pair by pair: vunda/block copy wall %.3f (the pair "
         "alone, order alternating: %.3f), vunda user CPU %s\n",
-        Median(pair_ratios), PairAloneRatio(ours_new, copy_new, runs),
-        user_per_gb);
+        pair_by_pair(ours_new, copy_new),
+        PairAloneRatio(ours_new, copy_new, runs), user_per_gb);
+    std::printf(
+        "  converting nothing, pair by pair: read, write behind/block copy "
+        "wall %.3f, vunda/read, write behind wall %.3f\n",
+        pair_by_pair(behind_new, copy_new), pair_by_pair(ours_new, behind_new));
     std::printf(
         "  vunda/awk: wall %.3f, user %.3f   vunda/block copy: wall "
         "%.3f   in place/awk: wall %.3f   peak RSS above empty "
