@@ -14,20 +14,26 @@ namespace vunda {
 // does, and the scan needs no call.
 inline constexpr std::size_t kBytesPerMarkWord = 64;
 
+// The byte at which the input ends.
+inline constexpr char kCtrlZ = '\x1a';
+
 // Sets `marks[0]` to `marks[words - 1]` from the `words * 64` bytes at
-// `bytes`, in the first of the forms below.
-void MarkCarriageReturns(const char* bytes, std::size_t words,
+// `bytes`, in the first of the forms below, and returns whether any of
+// those bytes is a Ctrl-Z: the same pass tells whether the input may end
+// in a read, which then needs no search of its own where it does not.
+bool MarkCarriageReturns(const char* bytes, std::size_t words,
                          std::uint64_t* marks);
 
 namespace cr_marks_internal {
 
-using MarkingForm = void (*)(const char* bytes, std::size_t words,
+using MarkingForm = bool (*)(const char* bytes, std::size_t words,
                              std::uint64_t* marks);
 
 // The forms of marking built here that this processor runs, fastest
 // first: AVX2 compares where the processor has them (asked once), SSE2
 // compares where every processor of the build has them (every x86-64),
-// and byte by byte. Each gives the same marks, and each is tested.
+// and byte by byte. Each gives the same marks and answer, and each is
+// tested.
 std::span<const MarkingForm> FormsThisProcessorRuns();
 
 }  // namespace cr_marks_internal

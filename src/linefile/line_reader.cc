@@ -9,8 +9,6 @@ namespace vunda {
 
 namespace {
 
-constexpr char kCtrlZ = '\x1a';
-
 std::size_t MarkWords(std::size_t bytes) {
   return (bytes + kBytesPerMarkWord - 1) / kBytesPerMarkWord;
 }
@@ -27,12 +25,14 @@ LineReader::LineReader(InputFile* file, std::size_t buffer_size)
   MarkFrom(0);
 }
 
-void LineReader::MarkFrom(std::size_t from) {
+bool LineReader::MarkFrom(std::size_t from) {
   const std::size_t first = from / kBytesPerMarkWord;
   const std::size_t end = MarkWords(end_);
-  MarkCarriageReturns(buffer_.get() + first * kBytesPerMarkWord, end - first,
-                      marks_.get() + first);
+  const bool ctrl_z =
+      MarkCarriageReturns(buffer_.get() + first * kBytesPerMarkWord,
+                          end - first, marks_.get() + first);
   marks_[end] = 1;
+  return ctrl_z;
 }
 
 bool LineReader::Fill() {
@@ -59,9 +59,10 @@ bool LineReader::Fill() {
   at_file_end_ = result.bytes == 0;
   const char* fresh = buffer_.get() + end_;
   end_ += result.bytes;
-  MarkFrom(changed);
-  // One search of the new bytes finds where the data ends.
-  const void* ctrl_z = std::memchr(fresh, kCtrlZ, result.bytes);
+  // Where marking met a Ctrl-Z, which may also be in the bytes around the
+  // read's, a search of the read's own finds where the data ends.
+  const void* ctrl_z =
+      MarkFrom(changed) ? std::memchr(fresh, kCtrlZ, result.bytes) : nullptr;
   data_end_ = ctrl_z ? static_cast<const char*>(ctrl_z) - buffer_.get() : end_;
   return !at_file_end_;
 }

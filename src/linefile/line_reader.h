@@ -77,8 +77,9 @@ class LineReader {
   // The line that starts at pos_ and ends in the buffer, if it does.
   bool TakeLineEndingInBuffer(LinePiece* piece);
   // Marks the CRs from byte `from` to end_, and the word after them as the
-  // end of the marks.
-  void MarkFrom(std::size_t from);
+  // end of the marks; true when a Ctrl-Z lies in the words marked, whose
+  // bytes may begin before `from` and go on past end_.
+  bool MarkFrom(std::size_t from);
   // The marks of the word holding byte `from`, those before it cleared.
   static std::uint64_t MarksAtOrAfter(const std::uint64_t* mark_words,
                                       std::size_t from) {
