@@ -144,9 +144,9 @@ class LineWriter {
   // worker, building them in batches that the worker's thread read last
   // took more time than copying each full batch behind.
   Batch filling_;
-  // The filling batch's own, at hand for every line.
-  char* buffer_;
-  std::uint64_t* unit_lines_;
+  // The filling batch's own, at hand for every line; they never change.
+  char* const buffer_;
+  std::uint64_t* const unit_lines_;
   // With a worker, a ring of the batches behind: `behind_` of them from
   // `oldest_` on are the worker's, not yet taken back.
   std::vector<Batch> batches_behind_;
@@ -214,7 +214,10 @@ class LineWriter::Appender {
       MakeRoom();
     line_start_ = out_;
   }
-  // Takes up the writer's batch where the writer has left it.
+  // Takes up the writer's batch where the writer has left it. The batch
+  // itself never changes, but reading it again here, rather than keeping
+  // it across the slow paths, frees a register in the loop over the lines
+  // (1.4 fewer instructions a line).
   [[gnu::always_inline]] void TakeUpBatch() {
     buffer_ = writer_->buffer_;
     out_ = buffer_ + writer_->used_;
