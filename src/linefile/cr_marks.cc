@@ -5,11 +5,13 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define VUNDA_CR_MARKS_SSE2 1
-// AVX2 is not in every x86-64, so its form is built for that instruction
-// set alone and chosen only where the processor says it has it.
+// AVX2 and AVX-512 are not in every x86-64, so their forms are built for
+// those instruction sets alone and chosen only where the processor says it
+// has them.
 #if defined(__GNUC__)
 #include <immintrin.h>
 #define VUNDA_CR_MARKS_AVX2 1
+#define VUNDA_CR_MARKS_AVX512 1
 #endif
 #endif
 
@@ -82,16 +84,35 @@ __attribute__((target("avx2"))) bool MarkWithAvx2(const char* bytes,
 }
 #endif
 
+#ifdef VUNDA_CR_MARKS_AVX512
+// A word's marks are one compare of its 64 bytes into a mask.
+__attribute__((target("avx512bw"))) bool MarkWithAvx512(const char* bytes,
+                                                        std::size_t words,
+                                                        std::uint64_t* marks) {
+  __mmask64 ctrl_zs = 0;
+  for (std::size_t w = 0; w < words; ++w, bytes += kBytesPerMarkWord) {
+    const __m512i chunk = _mm512_loadu_si512(bytes);
+    ctrl_zs |= _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(kCtrlZ));
+    marks[w] = _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(kCr));
+  }
+  return ctrl_zs != 0;
+}
+#endif
+
 }  // namespace
 
 std::span<const MarkingForm> FormsThisProcessorRuns() {
   struct Forms {
-    std::array<MarkingForm, 3> forms{};
+    std::array<MarkingForm, 4> forms{};
     std::size_t count = 0;
     void Add(MarkingForm form) { forms[count++] = form; }
   };
   static const Forms runnable = [] {
     Forms runnable;
+#ifdef VUNDA_CR_MARKS_AVX512
+    if (__builtin_cpu_supports("avx512bw"))
+      runnable.Add(MarkWithAvx512);
+#endif
 #ifdef VUNDA_CR_MARKS_AVX2
     if (__builtin_cpu_supports("avx2"))
       runnable.Add(MarkWithAvx2);

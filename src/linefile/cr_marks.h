@@ -30,10 +30,10 @@ using MarkingForm = bool (*)(const char* bytes, std::size_t words,
                              std::uint64_t* marks);
 
 // The forms of marking built here that this processor runs, fastest
-// first: AVX2 compares where the processor has them (asked once), SSE2
-// compares where every processor of the build has them (every x86-64),
-// and byte by byte. Each gives the same marks and answer, and each is
-// tested.
+// first: AVX-512 and AVX2 compares where the processor has them (asked
+// once), SSE2 compares where every processor of the build has them (every
+// x86-64), and byte by byte. Each gives the same marks and answer, and
+// each is tested.
 std::span<const MarkingForm> FormsThisProcessorRuns();
 
 }  // namespace cr_marks_internal
