@@ -15,8 +15,11 @@ int main(int argc, char** argv) {
     vunda::TerminalConsole console;
     vunda::RealFileSystem files;
     const std::unique_ptr<vunda::Worker> writer_thread = vunda::MakeWorker();
-    return vunda::RunDriver(
-               {&console, &files, {stdout, stderr}, writer_thread.get()})
+    return vunda::RunDriver({&console,
+                             &files,
+                             {stdout, stderr},
+                             writer_thread.get(),
+                             vunda::kSmallestInputWrittenBehind})
         .Run(vunda::ProcessArguments(argc, argv));
   } catch (const std::bad_alloc&) {
     // Memory no longer grows with the input, so this is a machine that

@@ -189,14 +189,16 @@ RunEnd RunDriver::ConvertInto(RunPlan plan, InputFile* input,
 }
 
 // Only a regular file never waits for more input, so only then is the
-// output written behind the conversion.
+// output written behind the conversion, and only when it is large enough
+// to gain by it.
 RunEnd RunDriver::ConvertLinesOf(const RunPlan& plan, InputFile* input,
                                  const FileFacts& input_facts,
                                  OutputFile* output) {
-  return ConvertLines(plan.arrangement, input, output,
-                      LineReader::kDefaultBufferSize,
-                      LineWriter::kDefaultBatchUnits,
-                      input_facts.regular ? writer_thread_ : nullptr);
+  const bool behind =
+      input_facts.regular && input_facts.size >= smallest_written_behind_;
+  return ConvertLines(
+      plan.arrangement, input, output, LineReader::kDefaultBufferSize,
+      LineWriter::kDefaultBatchUnits, behind ? writer_thread_ : nullptr);
 }
 
 // The converted text goes to the temp file, which then takes the replaced

@@ -1,6 +1,7 @@
 #ifndef VUNDA_DRIVER_RUN_DRIVER_H_
 #define VUNDA_DRIVER_RUN_DRIVER_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -32,14 +33,21 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
                     std::size_t batch_units = LineWriter::kDefaultBatchUnits,
                     Worker* write_behind = nullptr);
 
+// The smallest input whose output the program writes behind the
+// conversion: below it, starting a thread and handing it each batch took
+// longer here than the writes it overlapped (1 to 3 MB listings).
+inline constexpr std::uint64_t kSmallestInputWrittenBehind = 3 << 20;
+
 // What a run is given of the platform.
 struct RunContext {
   Console* console;
   FileSystem* files;
   StandardStreams streams;
-  // Writes the output behind the conversion; with none, the run writes
-  // every batch itself.
+  // Writes the output behind the conversion, for an input of at least
+  // `smallest_written_behind` bytes; otherwise, or with none, the run
+  // writes every batch itself.
   Worker* writer_thread = nullptr;
+  std::uint64_t smallest_written_behind = 0;
 };
 
 // One run of the program: resolves the command line, opens the input and
@@ -55,6 +63,7 @@ class RunDriver {
         files_(context.files),
         streams_(context.streams),
         writer_thread_(context.writer_thread),
+        smallest_written_behind_(context.smallest_written_behind),
         wait_report_(context.streams.error) {}
 
   // Carries out the run for `args` (after the program name) and returns
@@ -91,6 +100,7 @@ class RunDriver {
   FileSystem* files_;
   StandardStreams streams_;
   Worker* writer_thread_;
+  std::uint64_t smallest_written_behind_;
   StandardErrorWaitReport wait_report_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -57,9 +58,11 @@ std::string ReadBack(std::FILE* file) {
 
 RunRecord RunWith(FakeFileSystem* files, FakeConsole* console,
                   const std::vector<std::string>& args,
-                  Worker* writer_thread = nullptr) {
+                  Worker* writer_thread = nullptr,
+                  std::uint64_t smallest_written_behind = 0) {
   const StandardStreams streams{std::tmpfile(), std::tmpfile()};
-  RunDriver driver({console, files, streams, writer_thread});
+  RunDriver driver(
+      {console, files, streams, writer_thread, smallest_written_behind});
   const int status = driver.Run(args);
   return {status, ReadBack(streams.output), ReadBack(streams.error)};
 }
@@ -152,24 +155,35 @@ TEST(RunDriverFaultTest, EveryFailingOperationStopsTheRunSafely) {
 }
 
 // The output is written behind the conversion only when the input is a
-// regular file: any other input may wait for more, and every complete
-// unit must be out before it does.
-TEST(RunDriverTest, WritesBehindOnlyWhenTheInputIsARegularFile) {
+// regular file, since any other input may wait for more and every complete
+// unit must be out before it does, and one of at least the size given.
+TEST(RunDriverTest, WritesBehindOnlyARegularFileOfTheSizeGiven) {
   std::string listing;
   while (listing.size() < 3 * LineWriter::kBatchBytes)
     listing += OrdinaryListing();
-  for (bool regular : {true, false}) {
-    SCOPED_TRACE(regular ? "regular file" : "pipe");
+  const struct {
+    const char* name;
+    bool regular;
+    std::uint64_t smallest_written_behind;
+    bool behind;
+  } cases[] = {
+      {"regular file", true, 0, true},
+      {"regular file of the smallest size", true, listing.size(), true},
+      {"regular file a byte too small", true, listing.size() + 1, false},
+      {"pipe", false, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     FakeFileSystem files;
     files.Add("a.lst", listing);
-    files.files["a.lst"].facts.regular = regular;
+    files.files["a.lst"].facts.regular = c.regular;
     FakeConsole console;
     LateWorker writer_thread;
-    const RunRecord run =
-        RunWith(&files, &console, {"a.lst", "b.lst"}, &writer_thread);
+    const RunRecord run = RunWith(&files, &console, {"a.lst", "b.lst"},
+                                  &writer_thread, c.smallest_written_behind);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(files.files["b.lst"].content, listing);
-    EXPECT_EQ(writer_thread.started() > 0, regular);
+    EXPECT_EQ(writer_thread.started() > 0, c.behind);
   }
 }
 
