@@ -11,7 +11,9 @@
 //                              mode 0600 fails with errno N
 //   VUNDA_SHIM_DIR_FSYNC_ERRNO=N  every fsync of a directory fails with N
 //   VUNDA_SHIM_SYNCFS_ERRNO=N  every syncfs fails with errno N
-//   VUNDA_SHIM_NEW_LIMIT=N     every operator new of N bytes or more fails
+//   VUNDA_SHIM_MALLOC_LIMIT=N  every malloc of N bytes or more fails, so
+//                              that operator new, built into vunda,
+//                              throws as on a machine out of memory
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -20,7 +22,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 namespace {
@@ -111,24 +112,15 @@ extern "C" int fchmod(int fd, mode_t mode) {
   return Real<int (*)(int, mode_t)>("fchmod")(fd, mode);
 }
 
-namespace {
+// glibc's own malloc, which this one passes every other call to: asking
+// the dynamic linker for it could itself allocate.
+extern "C" void* __libc_malloc(std::size_t size);
 
-void* AllocateUnlessOverLimit(std::size_t size) {
-  static const char* limit = std::getenv("VUNDA_SHIM_NEW_LIMIT");
-  if (limit && size >= std::strtoull(limit, nullptr, 10))
-    throw std::bad_alloc();
-  if (void* memory = std::malloc(size ? size : 1))
-    return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return AllocateUnlessOverLimit(size); }
-void* operator new[](std::size_t size) { return AllocateUnlessOverLimit(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept {
-  std::free(memory);
+extern "C" void* malloc(std::size_t size) {
+  static const char* const limit = std::getenv("VUNDA_SHIM_MALLOC_LIMIT");
+  if (limit && size >= std::strtoull(limit, nullptr, 10)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_malloc(size);
 }

@@ -95,7 +95,7 @@ TEST_F(ProcessTest, RunningOutOfMemoryIsReportedAndKeepsTheInput) {
        {std::vector<std::string>{"a.lst"},
         std::vector<std::string>{"a.lst", "b.lst"}}) {
     Launch launch(args, dir_.path());
-    PreloadFaultShim(&launch, {"VUNDA_SHIM_NEW_LIMIT=100000"});
+    PreloadFaultShim(&launch, {"VUNDA_SHIM_MALLOC_LIMIT=100000"});
     const Outcome outcome = RunVunda(launch);
     EXPECT_EQ(outcome.exit_status, 203);
     EXPECT_EQ(outcome.err, "vunda: out of memory\n");
