@@ -112,6 +112,9 @@ extern "C" int fchmod(int fd, mode_t mode) {
   return Real<int (*)(int, mode_t)>("fchmod")(fd, mode);
 }
 
+// The sanitizers bring a malloc of their own, which this one would pass
+// by; the test that needs it does not run under them.
+#ifndef VUNDA_SANITIZED
 // glibc's own malloc, which this one passes every other call to: asking
 // the dynamic linker for it could itself allocate.
 extern "C" void* __libc_malloc(std::size_t size);
@@ -124,3 +127,4 @@ extern "C" void* malloc(std::size_t size) {
   }
   return __libc_malloc(size);
 }
+#endif
