@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/listing_generator.h"
@@ -112,6 +113,14 @@ struct Contender {
     for (const Sample& s : samples)
       values.push_back(s.*field);
     return Median(values);
+  }
+  std::pair<double, double> RangeOf(double Sample::*field) const {
+    const auto [low, high] =
+        std::minmax_element(samples.begin(), samples.end(),
+                            [field](const Sample& a, const Sample& b) {
+                              return a.*field < b.*field;
+                            });
+    return {(*low).*field, (*high).*field};
   }
   long PeakKib() const {
     long peak = 0;
@@ -357,11 +366,17 @@ int main(int argc, char** argv) {
       return Median(ratios);
     };
     // CPU time is counted in clock ticks: under 10 ms it tells nothing.
+    // Where the kernel splits a run's CPU time into user and system time
+    // by the ticks that found it in each, one run's user time is a sample
+    // of a few ticks, so the runs' range is printed beside the median.
     const double user = ours_new.MedianOf(&Sample::user);
-    char user_per_gb[32] = "too little to tell";
+    const auto [least_user, most_user] = ours_new.RangeOf(&Sample::user);
+    const double per_gb = 1024.0 / megabytes;
+    char user_per_gb[80] = "too little to tell";
     if (user >= 0.01)
-      std::snprintf(user_per_gb, sizeof user_per_gb, "%.3f s per GB",
-                    user * 1024 / megabytes);
+      std::snprintf(user_per_gb, sizeof user_per_gb,
+                    "%.3f s per GB (runs from %.3f to %.3f)", user * per_gb,
+                    least_user * per_gb, most_user * per_gb);
     std::printf(
         "  new files, pair by pair: vunda/block copy wall %.3f (the pair "
         "alone, order alternating: %.3f), vunda user CPU %s\n",
