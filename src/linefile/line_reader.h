@@ -31,7 +31,8 @@ struct LinePiece {
 // IoFailure.
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
+  // Reads of 128 KiB went as fast as reads of 256 KiB, in half the memory.
+  static constexpr std::size_t kDefaultBufferSize = 128 * 1024;
 
   explicit LineReader(InputFile* file,
                       std::size_t buffer_size = kDefaultBufferSize);
