@@ -108,19 +108,19 @@ struct Contender {
     return Measure(argv, stdout_path);
   }
 
-  double MedianOf(double Sample::*field) const {
+  std::vector<double> ValuesOf(double Sample::*field) const {
     std::vector<double> values;
     for (const Sample& s : samples)
       values.push_back(s.*field);
-    return Median(values);
+    return values;
+  }
+  double MedianOf(double Sample::*field) const {
+    return Median(ValuesOf(field));
   }
   std::pair<double, double> RangeOf(double Sample::*field) const {
-    const auto [low, high] =
-        std::minmax_element(samples.begin(), samples.end(),
-                            [field](const Sample& a, const Sample& b) {
-                              return a.*field < b.*field;
-                            });
-    return {(*low).*field, (*high).*field};
+    const std::vector<double> values = ValuesOf(field);
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return {*low, *high};
   }
   long PeakKib() const {
     long peak = 0;
