@@ -7,19 +7,13 @@
 // writes new files (vunda and the block copy) runs once more on its own.
 //   vunda_benchmark VUNDA WRITE_FLOOR CONVERT_AWK [SIZES_MB] [RUNS]
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,108 +21,18 @@
 #include <vector>
 
 #include "bench/listing_generator.h"
+#include "bench/measure.h"
 #include "linefile/line_writer.h"
 
 namespace {
 
-struct Sample {
-  double wall = 0;  // seconds
-  double user = 0;
-  double system = 0;
-  long peak_kib = 0;  // peak resident memory
-};
-
-double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
-
-// Runs `argv` with standard output into `stdout_path` and measures it.
-Sample Measure(const std::vector<std::string>& argv,
-               const std::string& stdout_path) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out =
-        open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = open("/dev/null", O_RDONLY);
-    dup2(out, STDOUT_FILENO);
-    dup2(in, STDIN_FILENO);
-    setenv("LC_ALL", "C", 1);
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-      args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status;
-  struct rusage usage;
-  wait4(pid, &status, 0, &usage);
-  Sample sample;
-  sample.wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-          .count();
-  sample.user = Seconds(usage.ru_utime);
-  sample.system = Seconds(usage.ru_stime);
-  sample.peak_kib = usage.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
-    std::exit(1);
-  }
-  return sample;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-// `ours` over `theirs`, whose time may be too small for the clock.
-double Ratio(double ours, double theirs) {
-  return ours / std::max(theirs, 1e-6);
-}
-
-struct Contender {
-  std::string name;
-  std::vector<std::string> argv;
-  std::function<void()> prepare;  // untimed, before each run
-  std::vector<Sample> samples;
-
-  // One timed run, prepared untimed and after a sync, so that it starts
-  // with no dirty pages left by the run before and pays for none.
-  Sample RunOnce(const std::string& stdout_path) const {
-    if (prepare)
-      prepare();
-    sync();
-    return Measure(argv, stdout_path);
-  }
-
-  std::vector<double> ValuesOf(double Sample::*field) const {
-    std::vector<double> values;
-    for (const Sample& s : samples)
-      values.push_back(s.*field);
-    return values;
-  }
-  double MedianOf(double Sample::*field) const {
-    return Median(ValuesOf(field));
-  }
-  std::pair<double, double> RangeOf(double Sample::*field) const {
-    const std::vector<double> values = ValuesOf(field);
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    return {*low, *high};
-  }
-  long PeakKib() const {
-    long peak = 0;
-    for (const Sample& s : samples)
-      peak = std::max(peak, s.peak_kib);
-    return peak;
-  }
-};
+using vunda::bench::AlternatingRounds;
+using vunda::bench::Contender;
+using vunda::bench::Measure;
+using vunda::bench::Median;
+using vunda::bench::Ratio;
+using vunda::bench::ReadAll;
+using vunda::bench::Sample;
 
 std::vector<int> ParseSizes(const char* list) {
   std::vector<int> sizes;
@@ -237,15 +141,8 @@ void CountInstructions(const std::string& vunda, const std::string& dir,
 double PairAloneRatio(const Contender& ours, const Contender& theirs,
                       int runs) {
   std::vector<double> ratios;
-  for (int run = 0; run < runs; ++run) {
-    double wall[2];
-    for (int turn = 0; turn < 2; ++turn) {
-      const int who = (run + turn) % 2;
-      const Contender& c = who == 0 ? ours : theirs;
-      wall[who] = c.RunOnce("/dev/null").wall;
-    }
-    ratios.push_back(Ratio(wall[0], wall[1]));
-  }
+  for (const auto& [of_ours, of_theirs] : AlternatingRounds(ours, theirs, runs))
+    ratios.push_back(Ratio(of_ours.wall, of_theirs.wall));
   return Median(ratios);
 }
 

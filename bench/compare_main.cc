@@ -1,0 +1,125 @@
+// Compares two builds of vunda on a generated listing: after checking that
+// they write the same bytes, runs them in turn, the order alternating from
+// pair to pair, each run writing a new output file after a sync, and
+// prints their medians and the median of each pair's ratio, NEW over OLD.
+// Two builds differ by less than the machine drifts from one minute to the
+// next; pairs run close together cancel the drift out.
+//   vunda_compare OLD NEW [SIZE_MB] [PAIRS]
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/listing_generator.h"
+#include "bench/measure.h"
+
+namespace {
+
+using vunda::bench::AlternatingRounds;
+using vunda::bench::Contender;
+using vunda::bench::Median;
+using vunda::bench::Ratio;
+using vunda::bench::Sample;
+
+// Whether two files hold the same bytes, read a block at a time, so that
+// no large buffer stays resident in the process that forks the runs.
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream in_a(a, std::ios::binary), in_b(b, std::ios::binary);
+  std::vector<char> block_a(1 << 20), block_b(1 << 20);
+  while (in_a && in_b) {
+    in_a.read(block_a.data(), std::streamsize(block_a.size()));
+    in_b.read(block_b.data(), std::streamsize(block_b.size()));
+    if (in_a.gcount() != in_b.gcount() ||
+        !std::equal(block_a.begin(), block_a.begin() + in_a.gcount(),
+                    block_b.begin()))
+      return false;
+  }
+  return in_a.eof() && in_b.eof();
+}
+
+double CpuOf(const Sample& s) { return s.user + s.system; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: vunda_compare OLD NEW [SIZE_MB] [PAIRS]\n");
+    return 2;
+  }
+  // Freed buffers go back to the system, so that forking a run copies
+  // no large resident memory.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  const std::string old_vunda = argv[1], new_vunda = argv[2];
+  const int megabytes = argc > 3 ? std::atoi(argv[3]) : 50;
+  const int pairs = argc > 4 ? std::atoi(argv[4]) : 40;
+  if (megabytes <= 0 || pairs <= 0) {
+    std::fprintf(stderr, "SIZE_MB and PAIRS must be positive\n");
+    return 2;
+  }
+  char pattern[] = "/var/tmp/vunda-compare-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string input = dir + "/input.lst";
+  std::ofstream(input, std::ios::binary)
+      << vunda::GenerateListing(std::size_t(megabytes) << 20);
+  const std::string old_out = dir + "/old.lst", new_out = dir + "/new.lst";
+  vunda::bench::Measure({old_vunda, input, old_out}, "/dev/null");
+  vunda::bench::Measure({new_vunda, input, new_out}, "/dev/null");
+  if (!SameBytes(old_out, new_out)) {
+    std::fprintf(stderr, "OLD and NEW write different bytes\n");
+    return 1;
+  }
+  const auto new_file = [&](const std::string& out) {
+    return [out] { std::filesystem::remove(out); };
+  };
+  const Contender old_run{
+      "OLD", {old_vunda, input, old_out}, new_file(old_out), {}};
+  const Contender new_run{
+      "NEW", {new_vunda, input, new_out}, new_file(new_out), {}};
+  const auto rounds = AlternatingRounds(old_run, new_run, pairs);
+  std::filesystem::remove_all(dir);
+
+  std::printf(
+      "%d MB listing, %d pairs, order alternating, each run writing a new "
+      "file\n",
+      megabytes, pairs);
+  std::printf("  %-4s %14s %13s %12s\n", "", "median wall s", "median CPU s",
+              "mean user s");
+  // One run's user time is a sample of a few clock ticks where the kernel
+  // splits CPU time by them, so its mean over the runs is what tells it.
+  const auto mean_user = [&](auto of) {
+    double sum = 0;
+    for (const auto& round : rounds)
+      sum += of(round).user;
+    return sum / double(rounds.size());
+  };
+  const auto print_row = [&](const char* name, auto of) {
+    std::vector<double> wall, cpu;
+    for (const auto& round : rounds) {
+      wall.push_back(of(round).wall);
+      cpu.push_back(CpuOf(of(round)));
+    }
+    std::printf("  %-4s %14.4f %13.4f %12.4f\n", name, Median(wall),
+                Median(cpu), mean_user(of));
+  };
+  const auto of_old = [](const auto& round) { return round.first; };
+  const auto of_new = [](const auto& round) { return round.second; };
+  print_row("OLD", of_old);
+  print_row("NEW", of_new);
+  const auto pair_by_pair = [&](double (*field)(const Sample&)) {
+    std::vector<double> ratios;
+    for (const auto& round : rounds)
+      ratios.push_back(Ratio(field(of_new(round)), field(of_old(round))));
+    return Median(ratios);
+  };
+  std::printf(
+      "  NEW/OLD: wall %.3f and CPU %.3f (pair by pair), user %.3f (of the "
+      "means)\n",
+      pair_by_pair([](const Sample& s) { return s.wall; }), pair_by_pair(CpuOf),
+      Ratio(mean_user(of_new), mean_user(of_old)));
+  return 0;
+}
