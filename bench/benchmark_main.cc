@@ -24,15 +24,8 @@
 #include "bench/measure.h"
 #include "linefile/line_writer.h"
 
+namespace vunda::bench {
 namespace {
-
-using vunda::bench::AlternatingRounds;
-using vunda::bench::Contender;
-using vunda::bench::Measure;
-using vunda::bench::Median;
-using vunda::bench::Ratio;
-using vunda::bench::ReadAll;
-using vunda::bench::Sample;
 
 std::vector<int> ParseSizes(const char* list) {
   std::vector<int> sizes;
@@ -148,7 +141,7 @@ double PairAloneRatio(const Contender& ours, const Contender& theirs,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: vunda_benchmark VUNDA WRITE_FLOOR CONVERT_AWK "
@@ -296,3 +289,7 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(dir);
   return 0;
 }
+
+}  // namespace vunda::bench
+
+int main(int argc, char** argv) { return vunda::bench::Main(argc, argv); }

@@ -8,6 +8,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,13 +19,8 @@
 #include "bench/listing_generator.h"
 #include "bench/measure.h"
 
+namespace vunda::bench {
 namespace {
-
-using vunda::bench::AlternatingRounds;
-using vunda::bench::Contender;
-using vunda::bench::Median;
-using vunda::bench::Ratio;
-using vunda::bench::Sample;
 
 // Whether two files hold the same bytes, read a block at a time, so that
 // no large buffer stays resident in the process that forks the runs.
@@ -46,7 +42,7 @@ double CpuOf(const Sample& s) { return s.user + s.system; }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: vunda_compare OLD NEW [SIZE_MB] [PAIRS]\n");
     return 2;
@@ -67,8 +63,8 @@ int main(int argc, char** argv) {
   std::ofstream(input, std::ios::binary)
       << vunda::GenerateListing(std::size_t(megabytes) << 20);
   const std::string old_out = dir + "/old.lst", new_out = dir + "/new.lst";
-  vunda::bench::Measure({old_vunda, input, old_out}, "/dev/null");
-  vunda::bench::Measure({new_vunda, input, new_out}, "/dev/null");
+  Measure({old_vunda, input, old_out}, "/dev/null");
+  Measure({new_vunda, input, new_out}, "/dev/null");
   if (!SameBytes(old_out, new_out)) {
     std::fprintf(stderr, "OLD and NEW write different bytes\n");
     return 1;
@@ -116,10 +112,17 @@ int main(int argc, char** argv) {
       ratios.push_back(Ratio(field(of_new(round)), field(of_old(round))));
     return Median(ratios);
   };
-  std::printf(
-      "  NEW/OLD: wall %.3f and CPU %.3f (pair by pair), user %.3f (of the "
-      "means)\n",
-      pair_by_pair([](const Sample& s) { return s.wall; }), pair_by_pair(CpuOf),
-      Ratio(mean_user(of_new), mean_user(of_old)));
+  // Below 10 ms a run's user time is mostly no tick or one.
+  char user[40] = "too little to tell";
+  if (std::min(mean_user(of_old), mean_user(of_new)) >= 0.01)
+    std::snprintf(user, sizeof user, "%.3f (of the means)",
+                  Ratio(mean_user(of_new), mean_user(of_old)));
+  std::printf("  NEW/OLD: wall %.3f and CPU %.3f (pair by pair), user %s\n",
+              pair_by_pair([](const Sample& s) { return s.wall; }),
+              pair_by_pair(CpuOf), user);
   return 0;
 }
+
+}  // namespace vunda::bench
+
+int main(int argc, char** argv) { return vunda::bench::Main(argc, argv); }
