@@ -1,10 +1,12 @@
-// Compares two builds of vunda on a generated listing: after checking that
-// they write the same bytes, runs them in turn, the order alternating from
-// pair to pair, each run writing a new output file after a sync, and
-// prints their medians and the median of each pair's ratio, NEW over OLD.
+// Compares two builds of vunda on a generated listing of SIZE_MB, or on
+// the listing at LISTING (any argument with a slash in it): after checking
+// that they write the same bytes, runs them in turn, the order alternating
+// from pair to pair, each run writing a new output file after a sync, and
+// prints the medians of their wall and CPU times with the median of each
+// pair's ratio, NEW over OLD, and the ratio of their mean user times.
 // Two builds differ by less than the machine drifts from one minute to the
 // next; pairs run close together cancel the drift out.
-//   vunda_compare OLD NEW [SIZE_MB] [PAIRS]
+//   vunda_compare OLD NEW [SIZE_MB|LISTING] [PAIRS]
 
 #include <malloc.h>
 
@@ -44,14 +46,17 @@ double CpuOf(const Sample& s) { return s.user + s.system; }
 
 int Main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: vunda_compare OLD NEW [SIZE_MB] [PAIRS]\n");
+    std::fprintf(stderr,
+                 "usage: vunda_compare OLD NEW [SIZE_MB|LISTING] [PAIRS]\n");
     return 2;
   }
   // Freed buffers go back to the system, so that forking a run copies
   // no large resident memory.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   const std::string old_vunda = argv[1], new_vunda = argv[2];
-  const int megabytes = argc > 3 ? std::atoi(argv[3]) : 50;
+  const std::string listing = argc > 3 ? argv[3] : "50";
+  const bool generated = listing.find('/') == std::string::npos;
+  const int megabytes = generated ? std::atoi(listing.c_str()) : 1;
   const int pairs = argc > 4 ? std::atoi(argv[4]) : 40;
   if (megabytes <= 0 || pairs <= 0) {
     std::fprintf(stderr, "SIZE_MB and PAIRS must be positive\n");
@@ -59,9 +64,10 @@ int Main(int argc, char** argv) {
   }
   char pattern[] = "/var/tmp/vunda-compare-XXXXXX";
   const std::string dir = mkdtemp(pattern);
-  const std::string input = dir + "/input.lst";
-  std::ofstream(input, std::ios::binary)
-      << vunda::GenerateListing(std::size_t(megabytes) << 20);
+  const std::string input = generated ? dir + "/input.lst" : listing;
+  if (generated)
+    std::ofstream(input, std::ios::binary)
+        << vunda::GenerateListing(std::size_t(megabytes) << 20);
   const std::string old_out = dir + "/old.lst", new_out = dir + "/new.lst";
   Measure({old_vunda, input, old_out}, "/dev/null");
   Measure({new_vunda, input, new_out}, "/dev/null");
@@ -79,10 +85,10 @@ int Main(int argc, char** argv) {
   const auto rounds = AlternatingRounds(old_run, new_run, pairs);
   std::filesystem::remove_all(dir);
 
-  std::printf(
-      "%d MB listing, %d pairs, order alternating, each run writing a new "
-      "file\n",
-      megabytes, pairs);
+  const std::string what =
+      generated ? std::to_string(megabytes) + " MB listing" : listing;
+  std::printf("%s, %d pairs, order alternating, each run writing a new file\n",
+              what.c_str(), pairs);
   std::printf("  %-4s %14s %13s %12s\n", "", "median wall s", "median CPU s",
               "mean user s");
   // One run's user time is a sample of a few clock ticks where the kernel

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Compares the working tree's vunda with the one built from git revision
 # REV (default HEAD), in alternating pairs of runs on a generated listing
-# (SIZE in MB, default 50; PAIRS, default 40): how a change moves the
-# wall, CPU and user time, beyond what the machine drifts meanwhile.
+# (SIZE in MB, default 50; PAIRS, default 40), or on the listing at
+# LISTING: how a change moves the wall, CPU and user time, beyond what the
+# machine drifts meanwhile.
 #   scripts/compare.sh HEAD~1
 #   SIZE=1024 PAIRS=12 scripts/compare.sh main
+#   LISTING=/var/tmp/mine.lst scripts/compare.sh HEAD~1
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rev=${1:-HEAD}
@@ -21,4 +23,4 @@ cmake -S "$old/tree" -B "$old/build" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$old/build" -j "$(nproc)" --target vunda >/dev/null
 echo "OLD is $(git -C "$root" rev-parse --short "$rev"), NEW the working tree"
 "$build/vunda_compare" "$old/build/vunda" "$build/vunda" \
-  "${SIZE:-50}" "${PAIRS:-40}"
+  "${LISTING:-${SIZE:-50}}" "${PAIRS:-40}"
