@@ -10,6 +10,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rev=${1:-HEAD}
+# A listing is named by its full path, which the comparison tells from a size.
+listing=${SIZE:-50}
+if [[ -n ${LISTING:-} ]]; then
+  [[ -f $LISTING ]] || { echo "compare.sh: no listing at $LISTING" >&2; exit 2; }
+  listing=$(readlink -f "$LISTING")
+fi
 "$root/scripts/prerequisites.sh" bench
 build=$root/build-bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVUNDA_BENCH=ON \
@@ -22,5 +28,5 @@ cmake -S "$old/tree" -B "$old/build" -DCMAKE_BUILD_TYPE=Release \
   -DVUNDA_TESTS=OFF >/dev/null
 cmake --build "$old/build" -j "$(nproc)" --target vunda >/dev/null
 echo "OLD is $(git -C "$root" rev-parse --short "$rev"), NEW the working tree"
-"$build/vunda_compare" "$old/build/vunda" "$build/vunda" \
-  "${LISTING:-${SIZE:-50}}" "${PAIRS:-40}"
+"$build/vunda_compare" "$old/build/vunda" "$build/vunda" "$listing" \
+  "${PAIRS:-40}"
