@@ -56,9 +56,9 @@ int Main(int argc, char** argv) {
   const std::string old_vunda = argv[1], new_vunda = argv[2];
   const std::string listing = argc > 3 ? argv[3] : "50";
   const bool generated = listing.find('/') == std::string::npos;
-  const int megabytes = generated ? std::atoi(listing.c_str()) : 1;
+  const int megabytes = generated ? std::atoi(listing.c_str()) : 0;
   const int pairs = argc > 4 ? std::atoi(argv[4]) : 40;
-  if (megabytes <= 0 || pairs <= 0) {
+  if ((generated && megabytes <= 0) || pairs <= 0) {
     std::fprintf(stderr, "SIZE_MB and PAIRS must be positive\n");
     return 2;
   }
