@@ -49,7 +49,7 @@ void CheckSameOutput(const std::string& vunda, const std::string& awk,
   Measure(args, "/dev/null");
   Measure({"awk", "-v", block ? "block=1" : "block=0", "-f", awk, input},
           theirs);
-  if (ReadAll(ours) != ReadAll(theirs)) {
+  if (!SameBytes(ours, theirs)) {
     std::fprintf(stderr, "awk and vunda disagree (%s)\n",
                  block ? "Block" : "Interleaved");
     std::exit(1);

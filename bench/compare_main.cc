@@ -24,22 +24,6 @@
 namespace vunda::bench {
 namespace {
 
-// Whether two files hold the same bytes, read a block at a time, so that
-// no large buffer stays resident in the process that forks the runs.
-bool SameBytes(const std::string& a, const std::string& b) {
-  std::ifstream in_a(a, std::ios::binary), in_b(b, std::ios::binary);
-  std::vector<char> block_a(1 << 20), block_b(1 << 20);
-  while (in_a && in_b) {
-    in_a.read(block_a.data(), std::streamsize(block_a.size()));
-    in_b.read(block_b.data(), std::streamsize(block_b.size()));
-    if (in_a.gcount() != in_b.gcount() ||
-        !std::equal(block_a.begin(), block_a.begin() + in_a.gcount(),
-                    block_b.begin()))
-      return false;
-  }
-  return in_a.eof() && in_b.eof();
-}
-
 double CpuOf(const Sample& s) { return s.user + s.system; }
 
 }  // namespace
@@ -75,7 +59,7 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "OLD and NEW write different bytes\n");
     return 1;
   }
-  const auto new_file = [&](const std::string& out) {
+  const auto new_file = [](const std::string& out) {
     return [out] { std::filesystem::remove(out); };
   };
   const Contender old_run{

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace vunda::bench {
 
@@ -55,11 +54,18 @@ Sample Measure(const std::vector<std::string>& argv,
   return sample;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream in_a(a, std::ios::binary), in_b(b, std::ios::binary);
+  std::vector<char> block_a(1 << 20), block_b(1 << 20);
+  while (in_a && in_b) {
+    in_a.read(block_a.data(), std::streamsize(block_a.size()));
+    in_b.read(block_b.data(), std::streamsize(block_b.size()));
+    if (in_a.gcount() != in_b.gcount() ||
+        !std::equal(block_a.begin(), block_a.begin() + in_a.gcount(),
+                    block_b.begin()))
+      return false;
+  }
+  return in_a.eof() && in_b.eof();
 }
 
 double Median(std::vector<double> values) {

@@ -23,8 +23,9 @@ struct Sample {
 Sample Measure(const std::vector<std::string>& argv,
                const std::string& stdout_path);
 
-// The whole content of the file at `path`.
-std::string ReadAll(const std::string& path);
+// Whether two files hold the same bytes, read a block at a time, so that
+// no large buffer stays resident in the process that forks the runs.
+bool SameBytes(const std::string& a, const std::string& b);
 
 double Median(std::vector<double> values);
 
