@@ -7,11 +7,7 @@
 #   SIZES=1,50 RUNS=3 scripts/bench.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/prerequisites.sh" bench
-build=$root/build-bench
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVUNDA_BENCH=ON \
-  -DVUNDA_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+build=$("$root/scripts/build_bench.sh")
 echo "awk is $(readlink -f "$(command -v awk)")"
 "$build/vunda_benchmark" "$build/vunda" "$build/write_floor" \
   "$root/bench/convert.awk" "${SIZES:-1,50,200}" "${RUNS:-15}"

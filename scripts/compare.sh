@@ -16,11 +16,7 @@ if [[ -n ${LISTING:-} ]]; then
   [[ -f $LISTING ]] || { echo "compare.sh: no listing at $LISTING" >&2; exit 2; }
   listing=$(readlink -f "$LISTING")
 fi
-"$root/scripts/prerequisites.sh" bench
-build=$root/build-bench
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVUNDA_BENCH=ON \
-  -DVUNDA_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+build=$("$root/scripts/build_bench.sh")
 old=$(mktemp -d /var/tmp/vunda-old-XXXXXX)
 trap 'git -C "$root" worktree remove --force "$old/tree" 2>/dev/null; rm -rf "$old"' EXIT
 git -C "$root" worktree add --detach --quiet "$old/tree" "$rev"

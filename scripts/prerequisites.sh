@@ -6,7 +6,7 @@
 #   test     the tests, sanitizers, valgrind and the fuzzers (scripts/test.sh)
 #   package  the .deb and its checks (scripts/package_check.sh)
 #   windows  the MinGW-w64 build and Wine (scripts/windows.sh)
-#   bench    Google Benchmark, mawk and valgrind (scripts/bench.sh)
+#   bench    Google Benchmark, mawk and valgrind (scripts/bench.sh, compare.sh)
 #   scripts/prerequisites.sh NEED...
 set -euo pipefail
 
