@@ -3,7 +3,21 @@
 // environment:
 //   VUNDA_SHIM_LOG=PATH        appends "fsync TARGET", "syncfs TARGET",
 //                              "ftruncate TARGET" and "rename FROM TO"
-//   VUNDA_SHIM_FLOCK_ERRNO=N   every flock fails with errno N
+//   VUNDA_SHIM_LOCK_ERRNO=N    every lock request (F_OFD_SETLK, F_OFD_SETLKW)
+//                              fails with errno N
+//   VUNDA_SHIM_LEASE_ERRNO=N   every read lease (F_SETLEASE) fails with N,
+//                              as on a file system without leases
+//   VUNDA_SHIM_XATTR_ERRNO=N   every fgetxattr, fsetxattr and fremovexattr
+//                              fails with errno N
+//   VUNDA_SHIM_STATES=PATH     appends "MODE UID GID ACL" (the mode in
+//                              octal, the access ACL's bytes in hex or "-")
+//                              after each fchmod, fchown, fsetxattr and
+//                              fremovexattr of a file named vunda.tmp
+//   VUNDA_SHIM_LINK_BEFORE_LOCK=PATH
+//                              makes PATH a hard link of vunda.tmp right
+//                              before the first lock request on it
+//   VUNDA_SHIM_SWAP_TEMP=PATH  renames PATH over vunda.tmp right after
+//                              vunda.tmp is flushed
 //   VUNDA_SHIM_RENAME_ERRNO=N  every rename fails with errno N
 //   VUNDA_SHIM_FCHMOD_ERRNO=N  every fchmod fails with errno N
 //   VUNDA_SHIM_PRIVATE_AGAIN_ERRNO=N
@@ -18,9 +32,12 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -39,8 +56,9 @@ Function Real(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-void Log(const std::string& line) {
-  const char* path = std::getenv("VUNDA_SHIM_LOG");
+// Appends `line` to the file that `variable` names, if it names one.
+void Append(const char* variable, const std::string& line) {
+  const char* path = std::getenv(variable);
   if (!path)
     return;
   const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -48,6 +66,8 @@ void Log(const std::string& line) {
   [[maybe_unused]] const ssize_t written = write(fd, text.data(), text.size());
   close(fd);
 }
+
+void Log(const std::string& line) { Append("VUNDA_SHIM_LOG", line); }
 
 std::string PathOf(int fd) {
   char target[4096];
@@ -68,12 +88,104 @@ bool IsDirectory(int fd) {
   return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsTempFile(int fd) {
+  const std::string path = PathOf(fd);
+  const std::string name = "/vunda.tmp";
+  return path.size() >= name.size() &&
+         path.compare(path.size() - name.size(), name.size(), name) == 0;
+}
+
+// Acts once on the temp file `temp` as another process would: with
+// `link_it`, gives it the second name that `variable` holds, else renames
+// the file named there over it.
+void ActOnceOnTemp(const char* variable, bool link_it,
+                   const std::string& temp) {
+  static bool done[2];
+  const char* other = std::getenv(variable);
+  if (!other || done[link_it])
+    return;
+  done[link_it] = true;
+  [[maybe_unused]] const int result =
+      link_it ? link(temp.c_str(), other)
+              : Real<int (*)(const char*, const char*)>("rename")(other,
+                                                                  temp.c_str());
+}
+
+// The file's mode, owner, group and access ACL, after a change of them.
+void RecordState(int fd) {
+  if (!IsTempFile(fd))
+    return;
+  struct stat st;
+  fstat(fd, &st);
+  unsigned char acl[1024];
+  const ssize_t size = Real<ssize_t (*)(int, const char*, void*, size_t)>(
+      "fgetxattr")(fd, "system.posix_acl_access", acl, sizeof acl);
+  char line[64];
+  std::snprintf(line, sizeof line, "%o %u %u ", st.st_mode & 07777, st.st_uid,
+                st.st_gid);
+  std::string state = line;
+  if (size <= 0)
+    state += "-";
+  for (ssize_t i = 0; i < size; ++i) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", acl[i]);
+    state += hex;
+  }
+  Append("VUNDA_SHIM_STATES", state);
+}
+
 }  // namespace
 
-extern "C" int flock(int fd, int operation) {
-  if (Fail(ChosenErrno("VUNDA_SHIM_FLOCK_ERRNO")))
+// Takes the one argument that every command vunda uses passes, if any.
+extern "C" int fcntl(int fd, int cmd, ...) {
+  va_list args;
+  va_start(args, cmd);
+  void* argument = va_arg(args, void*);
+  va_end(args);
+  const auto real = Real<int (*)(int, int, ...)>("fcntl");
+  if (cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW) {
+    if (IsTempFile(fd))
+      ActOnceOnTemp("VUNDA_SHIM_LINK_BEFORE_LOCK", true, PathOf(fd));
+    if (Fail(ChosenErrno("VUNDA_SHIM_LOCK_ERRNO")))
+      return -1;
+  }
+  if (cmd == F_SETLEASE && reinterpret_cast<long>(argument) == F_RDLCK &&
+      Fail(ChosenErrno("VUNDA_SHIM_LEASE_ERRNO")))
     return -1;
-  return Real<int (*)(int, int)>("flock")(fd, operation);
+  return real(fd, cmd, argument);
+}
+
+extern "C" ssize_t fgetxattr(int fd, const char* name, void* value,
+                             size_t size) {
+  if (Fail(ChosenErrno("VUNDA_SHIM_XATTR_ERRNO")))
+    return -1;
+  return Real<ssize_t (*)(int, const char*, void*, size_t)>("fgetxattr")(
+      fd, name, value, size);
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value,
+                         size_t size, int flags) {
+  if (Fail(ChosenErrno("VUNDA_SHIM_XATTR_ERRNO")))
+    return -1;
+  const int result = Real<int (*)(int, const char*, const void*, size_t, int)>(
+      "fsetxattr")(fd, name, value, size, flags);
+  RecordState(fd);
+  return result;
+}
+
+extern "C" int fremovexattr(int fd, const char* name) {
+  if (Fail(ChosenErrno("VUNDA_SHIM_XATTR_ERRNO")))
+    return -1;
+  const int result = Real<int (*)(int, const char*)>("fremovexattr")(fd, name);
+  RecordState(fd);
+  return result;
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group) {
+  const int result =
+      Real<int (*)(int, uid_t, gid_t)>("fchown")(fd, owner, group);
+  RecordState(fd);
+  return result;
 }
 
 extern "C" int rename(const char* from, const char* to) {
@@ -89,7 +201,10 @@ extern "C" int fsync(int fd) {
   Log("fsync " + PathOf(fd));
   if (IsDirectory(fd) && Fail(ChosenErrno("VUNDA_SHIM_DIR_FSYNC_ERRNO")))
     return -1;
-  return Real<int (*)(int)>("fsync")(fd);
+  const int result = Real<int (*)(int)>("fsync")(fd);
+  if (IsTempFile(fd))
+    ActOnceOnTemp("VUNDA_SHIM_SWAP_TEMP", false, PathOf(fd));
+  return result;
 }
 
 extern "C" int ftruncate(int fd, off_t length) {
@@ -109,7 +224,9 @@ extern "C" int fchmod(int fd, mode_t mode) {
       (g_rename_failed && mode == 0600 &&
        Fail(ChosenErrno("VUNDA_SHIM_PRIVATE_AGAIN_ERRNO"))))
     return -1;
-  return Real<int (*)(int, mode_t)>("fchmod")(fd, mode);
+  const int result = Real<int (*)(int, mode_t)>("fchmod")(fd, mode);
+  RecordState(fd);
+  return result;
 }
 
 // The sanitizers bring a malloc of their own, which this one would pass

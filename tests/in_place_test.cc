@@ -408,7 +408,7 @@ TEST_F(InPlaceRunTest, FileSystemThatCannotLockStillConverts) {
         WriteFile(At("vunda.tmp"), "left by an earlier run");
       const Outcome outcome =
           RunWithShim({"a.lst"}, dir_.path(),
-                      {"VUNDA_SHIM_FLOCK_ERRNO=" + std::to_string(c.error)});
+                      {"VUNDA_SHIM_LOCK_ERRNO=" + std::to_string(c.error)});
       if (c.converts) {
         ExpectCompleteRun(outcome);
         EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);

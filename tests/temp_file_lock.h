@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "tests/child_process.h"
+#include "tests/run_lock.h"
 #include "tests/scratch_dir.h"
 
 namespace vunda_test {
@@ -29,7 +29,7 @@ class TempFileLock {
       : path_(directory + "/vunda.tmp"), content_(content) {
     WriteFile(path_, content_);
     fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0 || flock(fd_, LOCK_EX) != 0)
+    if (fd_ < 0 || !LockWholeFile(fd_, true))
       std::abort();
   }
   ~TempFileLock() { Release(); }

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,10 +194,9 @@ TEST_F(TerminalTest, TempFileIsFreeWhileTheNoticeWaits) {
   PtySession session({VundaBinary(), other / "a.lst"}, dir_.path());
   ASSERT_TRUE(session.WaitFor(kNotice));
   ASSERT_TRUE(session.WaitForKeyMode());
-  const int temp = open((dir_ / "vunda.tmp").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(temp, 0) << "the converted text stays in vunda.tmp";
-  EXPECT_EQ(flock(temp, LOCK_EX | LOCK_NB), 0) << "still locked";
-  close(temp);
+  ASSERT_TRUE(Exists(dir_ / "vunda.tmp"))
+      << "the converted text stays in vunda.tmp";
+  EXPECT_TRUE(Unlocked((dir_ / "vunda.tmp").c_str())) << "still locked";
   session.Type("x");
   EXPECT_EQ(session.Wait(), 1);
 }

@@ -27,7 +27,7 @@ int g_failures = 0;
 
 // Counts how often a run said that it waits.
 struct Waits : vunda::LockWaitReport {
-  void StillWaiting(const std::string&) override { ++said; }
+  void StillWaiting(const std::string&, vunda::LockHolder) override { ++said; }
   int said = 0;
 } g_waits;
 
@@ -153,13 +153,13 @@ void CheckHeldAndMoved(vunda::RealFileSystem* files, const std::wstring& user) {
   const std::wstring shared_list = L"D:P(A;;FA;;;" + user + L")(A;;FA;;;WD)";
   SetAccessList(L"target.lst", shared_list);
   const std::wstring target_list = AccessListOf(L"target.lst");
-  const std::optional<vunda::FileFacts> facts =
-      files->LookUp("target.lst", vunda::Links::Follow);
+  std::unique_ptr<vunda::HeldInput> held =
+      files->HoldInput("target.lst", &g_waits).file;
 
   std::unique_ptr<vunda::TempFile> temp =
       files->CreateTemp("vunda.tmp", {}, &g_waits).file;
   Check("created", temp != nullptr);
-  if (!temp || !facts)
+  if (!temp || !held)
     return;
   Check("held: nobody else can read it",
         OpenError(L"vunda.tmp", GENERIC_READ) == ERROR_SHARING_VIOLATION);
@@ -175,9 +175,10 @@ void CheckHeldAndMoved(vunda::RealFileSystem* files, const std::wstring& user) {
   Check("written",
         output->Write(text.data(), text.size()).bytes == text.size() &&
             output->Close() == 0);
-  Check("moved into place", temp->MoveInto("target.lst", *facts).kind ==
+  Check("moved into place", temp->MoveInto("target.lst", *held).kind ==
                                 vunda::MoveOutcome::Kind::Durable);
   temp.reset();
+  held.reset();
   Check("moved: the target has the text", ContentOf("target.lst") == text);
   Check("moved: the target keeps its access list",
         !target_list.empty() && AccessListOf(L"target.lst") == target_list);
@@ -217,13 +218,13 @@ void CheckSecondRunWaits(vunda::RealFileSystem* files) {
 // A target.lst holding "old", and a temp file holding "new" to take its
 // place.
 struct PreparedMove {
-  std::optional<vunda::FileFacts> facts;
+  std::unique_ptr<vunda::HeldInput> held;
   std::unique_ptr<vunda::TempFile> temp;
 };
 
 PreparedMove PrepareMove(vunda::RealFileSystem* files) {
   Write("target.lst", "old\r\n");
-  PreparedMove move{files->LookUp("target.lst", vunda::Links::Follow),
+  PreparedMove move{files->HoldInput("target.lst", &g_waits).file,
                     files->CreateTemp("vunda.tmp", {}, &g_waits).file};
   if (move.temp) {
     const std::string text = "new\r\n";
@@ -236,14 +237,15 @@ PreparedMove PrepareMove(vunda::RealFileSystem* files) {
 // A target that changed after it was read is not replaced, and the temp
 // file goes; an unmoved empty temp file goes with its handle.
 void CheckChangedTargetKept(vunda::RealFileSystem* files) {
-  auto [facts, temp] = PrepareMove(files);
-  if (!temp || !facts)
+  auto [held, temp] = PrepareMove(files);
+  if (!temp || !held)
     return Check("created for a changed target", false);
   Write("target.lst", "old\r\nand more\r\n");
   Check("a changed target is not replaced",
-        temp->MoveInto("target.lst", *facts).kind ==
+        temp->MoveInto("target.lst", *held).kind ==
             vunda::MoveOutcome::Kind::TargetChanged);
   temp.reset();
+  held.reset();
   Check("a changed target keeps its text",
         ContentOf("target.lst") == "old\r\nand more\r\n");
   Check("a changed target's temp file is removed",
@@ -296,13 +298,14 @@ void CheckForeignHolders(const std::wstring& user) {
 // file admits only its owner again, or it is gone.
 void CheckFailedMoveStaysPrivate(vunda::RealFileSystem* files,
                                  const std::wstring& user) {
-  auto [facts, temp] = PrepareMove(files);
-  if (!temp || !facts)
+  auto [held, temp] = PrepareMove(files);
+  if (!temp || !held)
     return Check("set up a failing move", false);
   Check("a move into a missing folder fails",
-        temp->MoveInto("missing\\target.lst", *facts).kind ==
+        temp->MoveInto("missing\\target.lst", *held).kind ==
             vunda::MoveOutcome::Kind::Failed);
   temp.reset();
+  held.reset();
   if (GetFileAttributesW(L"vunda.tmp") != INVALID_FILE_ATTRIBUTES)
     CheckAdmitsOnly("after a failed move: private again", L"vunda.tmp", user);
   else

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "driver/command_line.h"
+#include "driver/shown_name.h"
 #include "linefile/line_reader.h"
 #include "linefile/line_writer.h"
 #include "reshape/record_layout.h"
@@ -70,20 +71,51 @@ std::string Cannot(const std::string& what, const std::string& why) {
   return "cannot " + what + ": " + why;
 }
 
-// A file as a reason names it.
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
-
 std::string NotInPlace(const std::string& name, const std::string& why) {
-  return Cannot("convert " + Quoted(name) + " in place", why);
+  return Cannot("convert " + QuotedName(name) + " in place", why);
 }
 
-constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kIsTheTempFile = "it is the temporary file itself";
+
+// Why a temp file was not moved into place.
+std::string NotMoved(const MoveOutcome& moved) {
+  const std::string system_words = SystemErrorText(moved.error);
+  if (!moved.other_file_system)
+    return system_words;
+  return std::string(kTempName) + " is on another file system (" +
+         system_words + ")";
+}
+
+// The words for an error that a file operation reports.
+std::string Why(int error) {
+  switch (error) {
+    case kNotRegularFile:
+      return "not a regular file";
+    case kLockedByAnotherProgram:
+      return "it is locked by another program";
+    default:
+      return SystemErrorText(error);
+  }
+}
+
+std::string CannotOpenInput(const std::string& name, int error) {
+  return error == kNotRegularFile
+             ? NotInPlace(name, Why(error))
+             : Cannot("open input " + QuotedName(name), Why(error));
+}
 
 }  // namespace
 
-void RunDriver::StandardErrorWaitReport::StillWaiting(const std::string& name) {
-  std::fprintf(error_, "vunda: waiting for another run to finish with '%s'\n",
-               name.c_str());
+// Runs hold a writer's lock on the files they write; a reader's lock may
+// be any program's.
+void RunDriver::StandardErrorWaitReport::StillWaiting(const std::string& name,
+                                                      LockHolder holder) {
+  const std::string line =
+      holder == LockHolder::Writer
+          ? "vunda: waiting for another run to finish with " + QuotedName(name)
+          : "vunda: waiting for another program to let go of " +
+                QuotedName(name);
+  std::fprintf(error_, "%s\n", line.c_str());
   std::fflush(error_);
 }
 
@@ -155,37 +187,32 @@ RunEnd RunDriver::Convert(RunPlan plan) {
   if (!plan.InPlace())
     DecideByIdentity(&plan, files_->LookUp(plan.written_name, Links::Follow),
                      files_->LookUp(plan.input_name, Links::Follow));
-  FileFacts input_facts;
-  Opened<InputFile> input =
-      files_->OpenInput(plan.input_name, plan.InPlace(), &input_facts);
-  if (input.error == kNotRegularFile)
-    return RunEnd::Notice(NotInPlace(plan.input_name, kNotRegular));
-  if (!input.file)
-    return RunEnd::Notice(Cannot("open input " + Quoted(plan.input_name),
-                                 SystemErrorText(input.error)));
   if (plan.InPlace())
-    return ConvertInPlace(plan, input.file.get(), input_facts);
-  return ConvertInto(std::move(plan), input.file.get(), input_facts);
-}
-
-RunEnd RunDriver::ConvertInto(RunPlan plan, InputFile* input,
-                              const FileFacts& input_facts) {
+    return ConvertInPlace(plan);
+  FileFacts input_facts;
+  Opened<InputFile> input = files_->OpenInput(plan.input_name, &input_facts);
+  if (!input.file)
+    return RunEnd::Notice(CannotOpenInput(plan.input_name, input.error));
   Opened<OpenedOutput> output =
       files_->OpenOutput(plan.written_name, &wait_report_);
   if (!output.file)
-    return RunEnd::Notice(Cannot("create output " + Quoted(plan.written_name),
-                                 SystemErrorText(output.error)));
-  // The file opened decides, since the name may lead elsewhere by now.
+    return RunEnd::Notice(Cannot(
+        "create output " + QuotedName(plan.written_name), Why(output.error)));
+  // The file opened decides, since the name may lead elsewhere by now. Both
+  // files are let go before the input is held, so that the run never waits
+  // for its own lock.
   DecideByIdentity(&plan, output.file->Facts(), input_facts);
   if (plan.InPlace()) {
     output.file.reset();
-    return ConvertInPlace(plan, input, input_facts);
+    input.file.reset();
+    return ConvertInPlace(plan);
   }
   Opened<OutputFile> emptied = output.file->Empty();
   if (!emptied.file)
-    return RunEnd::Notice(Cannot("empty output " + Quoted(plan.written_name),
-                                 SystemErrorText(emptied.error)));
-  return ConvertLinesOf(plan, input, input_facts, emptied.file.get());
+    return RunEnd::Notice(Cannot(
+        "empty output " + QuotedName(plan.written_name), Why(emptied.error)));
+  return ConvertLinesOf(plan, input.file.get(), input_facts,
+                        emptied.file.get());
 }
 
 // Only a regular file never waits for more input, so only then is the
@@ -204,27 +231,35 @@ RunEnd RunDriver::ConvertLinesOf(const RunPlan& plan, InputFile* input,
 // The converted text goes to the temp file, which then takes the replaced
 // name in one rename: that name never lacks a complete file, where the old
 // module deleted the input first (the README's "Safer than the old
-// module", 3). The temp file and its lock are given up on return, before
-// any notice waits for a key.
-RunEnd RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
-                                 const FileFacts& input_facts) {
-  if (!input_facts.regular)
-    return RunEnd::Notice(NotInPlace(plan.input_name, kNotRegular));
+// module", 3). An input that is the temp file, by whatever name, is
+// refused before anything is touched. The input's hold, the temp file and
+// its lock are given up on return, before any notice waits for a key.
+RunEnd RunDriver::ConvertInPlace(const RunPlan& plan) {
+  const std::string& input_name = plan.input_name;
+  if (files_->ReachesWorkingDirectoryEntry(input_name, kTempName))
+    return RunEnd::Notice(NotInPlace(input_name, kIsTheTempFile));
+  Opened<HeldInput> input = files_->HoldInput(input_name, &wait_report_);
+  if (!input.file)
+    return RunEnd::Notice(CannotOpenInput(input_name, input.error));
+  const FileFacts& input_facts = input.file->Facts();
   if (IsTempFile(input_facts))
+    return RunEnd::Notice(NotInPlace(input_name, kIsTheTempFile));
+  if (input_facts.access_list_error)
     return RunEnd::Notice(
-        NotInPlace(plan.input_name, "it is the temporary file itself"));
+        Cannot("read the access list of " + QuotedName(input_name),
+               Why(input_facts.access_list_error)));
   Opened<TempFile> temp =
       files_->CreateTemp(std::string(kTempName), input_facts, &wait_report_);
   if (!temp.file)
     return RunEnd::Notice(
         Cannot("create " + std::string(kTempName) + " in the working directory",
-               SystemErrorText(temp.error)));
-  const RunEnd end =
-      ConvertLinesOf(plan, input, input_facts, temp.file->Output());
+               Why(temp.error)));
+  const RunEnd end = ConvertLinesOf(plan, input.file->Text(), input_facts,
+                                    temp.file->Output());
   if (end.kind != RunEnd::Kind::Complete)
     return end;
   return EndOfMove(*plan.replaced_name,
-                   temp.file->MoveInto(*plan.replaced_name, input_facts));
+                   temp.file->MoveInto(*plan.replaced_name, *input.file));
 }
 
 // Once the rename has happened the run is complete, whatever follows:
@@ -232,28 +267,27 @@ RunEnd RunDriver::ConvertInPlace(const RunPlan& plan, InputFile* input,
 // old module", 8).
 RunEnd RunDriver::EndOfMove(const std::string& replaced,
                             const MoveOutcome& moved) {
+  RunEnd end = RunEnd::Complete();
   switch (moved.kind) {
     case MoveOutcome::Kind::Durable:
-      return RunEnd::Complete();
+      break;
     case MoveOutcome::Kind::NotDurable:
-      return RunEnd::CompleteNotDurable(replaced, SystemErrorText(moved.error));
+      end.WarnNotDurable(replaced, SystemErrorText(moved.error));
+      break;
     case MoveOutcome::Kind::AccessNotCarried:
-      return RunEnd::CompleteWithoutAccessList(replaced,
-                                               SystemErrorText(moved.error));
+      end.WarnAccessListNotCarried(replaced, SystemErrorText(moved.error));
+      break;
     case MoveOutcome::Kind::TargetChanged:
       return RunEnd::Notice(
-          Cannot("replace " + Quoted(replaced),
+          Cannot("replace " + QuotedName(replaced),
                  "it changed during the run, and is left as it now is"));
     case MoveOutcome::Kind::Failed:
-      break;
+      return RunEnd::Notice(
+          Cannot("replace " + QuotedName(replaced), NotMoved(moved)));
   }
-  const std::string system_words = SystemErrorText(moved.error);
-  return RunEnd::Notice(Cannot("replace " + Quoted(replaced),
-                               moved.other_file_system
-                                   ? std::string(kTempName) +
-                                         " is on another file system (" +
-                                         system_words + ")"
-                                   : system_words));
+  if (moved.group_error)
+    end.WarnGroupNotKept(replaced, SystemErrorText(moved.group_error));
+  return end;
 }
 
 // Decided by the files the names reach, where the old module compared

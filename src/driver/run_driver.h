@@ -73,10 +73,7 @@ class RunDriver {
  private:
   int ShowInformation(const std::string& text);
   RunEnd Convert(RunPlan plan);
-  RunEnd ConvertInto(RunPlan plan, InputFile* input,
-                     const FileFacts& input_facts);
-  RunEnd ConvertInPlace(const RunPlan& plan, InputFile* input,
-                        const FileFacts& input_facts);
+  RunEnd ConvertInPlace(const RunPlan& plan);
   void DecideByIdentity(RunPlan* plan, const std::optional<FileFacts>& output,
                         const std::optional<FileFacts>& input);
   bool ReachesTempFile(const std::string& path,
@@ -86,11 +83,11 @@ class RunDriver {
   RunEnd ConvertLinesOf(const RunPlan& plan, InputFile* input,
                         const FileFacts& input_facts, OutputFile* output);
 
-  // Says on standard error that the run waits for another run's lock.
+  // Says on standard error that the run waits for another's lock.
   class StandardErrorWaitReport : public LockWaitReport {
    public:
     explicit StandardErrorWaitReport(std::FILE* error) : error_(error) {}
-    void StillWaiting(const std::string& name) override;
+    void StillWaiting(const std::string& name, LockHolder holder) override;
 
    private:
     std::FILE* error_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "driver/shown_name.h"
 #include "platform/console.h"
 
 namespace vunda {
@@ -63,25 +64,30 @@ std::string IoStopReport(const IoFailure& stop) {
 namespace {
 
 // A complete run's warning: "vunda: warning: NAME is converted, but ...".
-RunEnd ConvertedBut(const std::string& replaced, const std::string& what) {
-  RunEnd end = RunEnd::Complete();
-  end.words =
-      "vunda: warning: " + replaced + " is converted, but " + what + "\n";
-  return end;
+std::string ConvertedBut(const std::string& replaced, const std::string& what) {
+  return "vunda: warning: " + ShownName(replaced) + " is converted, but " +
+         what + "\n";
 }
 
 }  // namespace
 
-RunEnd RunEnd::CompleteNotDurable(const std::string& replaced,
-                                  const std::string& reason) {
-  return ConvertedBut(
+void RunEnd::WarnNotDurable(const std::string& replaced,
+                            const std::string& reason) {
+  words += ConvertedBut(
       replaced, "the rename could not be flushed to disk (" + reason + ")");
 }
 
-RunEnd RunEnd::CompleteWithoutAccessList(const std::string& replaced,
-                                         const std::string& reason) {
-  return ConvertedBut(replaced, "its access list could not be carried over (" +
-                                    reason + "); it admits only its owner");
+void RunEnd::WarnAccessListNotCarried(const std::string& replaced,
+                                      const std::string& reason) {
+  words +=
+      ConvertedBut(replaced, "its access list could not be carried over (" +
+                                 reason + "); it admits only its owner");
+}
+
+void RunEnd::WarnGroupNotKept(const std::string& replaced,
+                              const std::string& reason) {
+  words += ConvertedBut(replaced, "its group could not be kept (" + reason +
+                                      "), so its group has no access to it");
 }
 
 int FinishRun(Console* console, const StandardStreams& streams,

@@ -39,18 +39,23 @@ struct RunEnd {
     return {Kind::Notice, {}, "vunda: " + reason + "\n"};
   }
   static RunEnd Stop(const IoFailure& stop) { return {Kind::Stop, stop, {}}; }
-  // In place, but the rename of `replaced` may not survive a power cut,
-  // for `reason`.
-  static RunEnd CompleteNotDurable(const std::string& replaced,
-                                   const std::string& reason);
-  // In place, but `replaced` admits only its owner: its access list could
-  // not be given to it, for `reason`.
-  static RunEnd CompleteWithoutAccessList(const std::string& replaced,
-                                          const std::string& reason);
+
+  // Warnings of a complete run that replaced `replaced`, for `reason`:
+  // the rename may not survive a power cut;
+  void WarnNotDurable(const std::string& replaced, const std::string& reason);
+  // the file admits only its owner, since its access list could not be
+  // given to it;
+  void WarnAccessListNotCarried(const std::string& replaced,
+                                const std::string& reason);
+  // the file's group has no access to it, since its group could not be
+  // given to it.
+  void WarnGroupNotKept(const std::string& replaced, const std::string& reason);
 
   Kind kind;
-  IoFailure stop;     // for Kind::Stop: the failed read, write or close
-  std::string words;  // the notice's reason or the warning: a line, or empty
+  IoFailure stop;  // for Kind::Stop: the failed read, write or close
+  // The notice's reason, a line, or a complete run's warnings, a line
+  // each; or empty.
+  std::string words;
 };
 
 // "Runtime error NNN at OOOO:LLLL." and CR LF: the code in three decimal

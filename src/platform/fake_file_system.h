@@ -48,20 +48,17 @@ class FakeFileSystem : public FileSystem {
     links[name] = LinkEntry{target, hard, NewFacts()};
   }
 
-  Opened<InputFile> OpenInput(const std::string& path, bool regular_only,
+  Opened<InputFile> OpenInput(const std::string& path,
                               FileFacts* facts) override {
     File* file = Find(path);
     if (!file)
       return {nullptr, ENOENT};
-    if (regular_only && !file->facts.regular)
-      return {nullptr, kNotRegularFile};
     *facts = FactsOf(*file);
-    auto input = std::make_unique<FakeInputFile>(file->content, read_chunk);
-    if (faults.fail_read)
-      input->FailRead(faults.fail_read, faults.code);
-    input->FailClose(faults.input_close_code);
-    return {std::move(input)};
+    return {OpenFaultyInput(*file)};
   }
+
+  Opened<HeldInput> HoldInput(const std::string& path,
+                              LockWaitReport* wait) override;
 
   Opened<OpenedOutput> OpenOutput(const std::string& path,
                                   LockWaitReport* wait) override;
@@ -104,9 +101,16 @@ class FakeFileSystem : public FileSystem {
 
   // The file `path` leads to, through a link; null when there is none.
   File* Find(const std::string& path) {
-    auto link = links.find(path);
-    auto found = files.find(link == links.end() ? path : link->second.target);
+    auto found = files.find(Resolved(path));
     return found == files.end() ? nullptr : &found->second;
+  }
+
+  std::unique_ptr<InputFile> OpenFaultyInput(const File& file) {
+    auto input = std::make_unique<FakeInputFile>(file.content, read_chunk);
+    if (faults.fail_read)
+      input->FailRead(faults.fail_read, faults.code);
+    input->FailClose(faults.input_close_code);
+    return input;
   }
 
   std::unique_ptr<OutputFile> OpenFaultyOutput(std::string* sink) {
@@ -135,10 +139,35 @@ class FakeFileSystem : public FileSystem {
   int move_flush_error = 0;   // flushing a move fails with this error
   int move_access_error = 0;  // the access list fails, after the move
   bool temp_locked = false;   // while a run holds the temp file
+  // The files this run holds locked or leased now, by the name of their
+  // entry: its named output, its held input and its temp file. A run that
+  // would lock a file it holds already would wait for itself for ever.
+  std::vector<std::string> held;
+  bool writer_seen = false;  // another process opens the held input
   // Called as another process would act: before an output is opened, and
   // before the temp file is moved.
   std::function<void()> before_open_output;
   std::function<void()> before_move;
+
+  // Takes the lock on the file whose entry is `file` for this run, as the
+  // real one waits for it; false when this run holds it already.
+  bool Take(const std::string& file, LockWaitReport* wait) {
+    for (const std::string& own : held) {
+      if (own == file)
+        return false;
+    }
+    if (held_by_another_run)
+      wait->StillWaiting(file, LockHolder::Writer);
+    held.push_back(file);
+    return true;
+  }
+  void Release(const std::string& file) { std::erase(held, file); }
+
+  // The name of the file that `path` leads to.
+  std::string Resolved(const std::string& path) const {
+    auto link = links.find(path);
+    return link == links.end() ? path : link->second.target;
+  }
 
  private:
   FileFacts NewFacts() {
@@ -153,21 +182,47 @@ class FakeFileSystem : public FileSystem {
   std::uint64_t last_inode_ = 0;
 };
 
+// Holds the lock on its file, `entry`, until it goes, which the run's
+// emptied output never outlives.
 class FakeOpenedOutput : public OpenedOutput {
  public:
-  FakeOpenedOutput(FakeFileSystem* files, FakeFileSystem::File* file)
-      : files_(files), file_(file), facts_(FakeFileSystem::FactsOf(*file)) {}
+  FakeOpenedOutput(FakeFileSystem* files, std::string entry)
+      : files_(files),
+        entry_(std::move(entry)),
+        facts_(FakeFileSystem::FactsOf(files->files[entry_])) {}
+  ~FakeOpenedOutput() override { files_->Release(entry_); }
 
   const FileFacts& Facts() const override { return facts_; }
 
   Opened<OutputFile> Empty() override {
-    file_->content.clear();
-    return {files_->OpenFaultyOutput(&file_->content)};
+    std::string* content = &files_->files[entry_].content;
+    content->clear();
+    return {files_->OpenFaultyOutput(content)};
   }
 
  private:
   FakeFileSystem* files_;
-  FakeFileSystem::File* file_;
+  std::string entry_;
+  FileFacts facts_;
+};
+
+class FakeHeldInput : public HeldInput {
+ public:
+  FakeHeldInput(FakeFileSystem* files, std::string entry)
+      : files_(files),
+        entry_(std::move(entry)),
+        text_(files->OpenFaultyInput(files->files[entry_])),
+        facts_(FakeFileSystem::FactsOf(files->files[entry_])) {}
+  ~FakeHeldInput() override { files_->Release(entry_); }
+
+  InputFile* Text() override { return text_.get(); }
+  const FileFacts& Facts() const override { return facts_; }
+  bool WriterSeen() const override { return files_->writer_seen; }
+
+ private:
+  FakeFileSystem* files_;
+  std::string entry_;
+  std::unique_ptr<InputFile> text_;
   FileFacts facts_;
 };
 
@@ -184,18 +239,21 @@ class FakeTempFile : public TempFile {
     if (!moved_ && temp != files_->files.end() && temp->second.content.empty())
       files_->files.erase(temp);
     files_->temp_locked = false;
+    files_->Release(name_);
   }
 
   OutputFile* Output() override { return output_.get(); }
 
   MoveOutcome MoveInto(const std::string& target,
-                       const FileFacts& original) override {
+                       const HeldInput& original) override {
     if (files_->before_move)
       files_->before_move();
     if (files_->refuse_moves)
       return {MoveOutcome::Kind::Failed, EXDEV, true};
     const FakeFileSystem::File* now = files_->Find(target);
-    if (!now || !FakeFileSystem::FactsOf(*now).UnchangedSince(original)) {
+    if (!now ||
+        !FakeFileSystem::FactsOf(*now).UnchangedSince(original.Facts()) ||
+        original.WriterSeen()) {
       files_->files.erase(name_);
       return {MoveOutcome::Kind::TargetChanged};
     }
@@ -224,14 +282,25 @@ inline Opened<OpenedOutput> FakeFileSystem::OpenOutput(const std::string& path,
     before_open_output();
   if (refuse_creation)
     return {nullptr, EACCES};
+  const std::string entry = Resolved(path);
+  if (!Find(entry))
+    Add(entry, "");
+  if (!Take(entry, wait))
+    return {nullptr, EDEADLK};
+  return {std::make_unique<FakeOpenedOutput>(this, entry)};
+}
+
+inline Opened<HeldInput> FakeFileSystem::HoldInput(const std::string& path,
+                                                   LockWaitReport* wait) {
   File* file = Find(path);
-  if (!file) {
-    Add(path, "");
-    file = &files[path];
-  }
-  if (held_by_another_run)
-    wait->StillWaiting(path);
-  return {std::make_unique<FakeOpenedOutput>(this, file)};
+  if (!file)
+    return {nullptr, ENOENT};
+  if (!file->facts.regular)
+    return {nullptr, kNotRegularFile};
+  const std::string entry = Resolved(path);
+  if (!Take(entry, wait))
+    return {nullptr, EDEADLK};
+  return {std::make_unique<FakeHeldInput>(this, entry)};
 }
 
 inline Opened<TempFile> FakeFileSystem::CreateTemp(const std::string& name,
@@ -239,8 +308,8 @@ inline Opened<TempFile> FakeFileSystem::CreateTemp(const std::string& name,
                                                    LockWaitReport* wait) {
   if (refuse_creation)
     return {nullptr, EACCES};
-  if (held_by_another_run)
-    wait->StillWaiting(name);
+  if (!Take(name, wait))
+    return {nullptr, EDEADLK};
   Add(name, "");
   return {std::make_unique<FakeTempFile>(this, name)};
 }

@@ -21,13 +21,19 @@ struct FileFacts {
   std::uint64_t inode_high = 0;  // of a 128-bit file id (ReFS), else 0
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;  // the last change of its content
+  // The last change of its content or attributes, as the system itself
+  // keeps it: unlike the modification time, no user can set it back.
+  std::int64_t changed_ns = 0;
   std::uint32_t mode = 0;
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   // The access list kept beside the mode where the platform has one (on
   // Linux the POSIX access ACL, as its extended attribute holds it), as
-  // OpenInput read it: empty for none, absent when it could not be read.
-  std::optional<std::string> access_list = std::string();
+  // HoldInput read it: empty for none.
+  std::string access_list;
+  // Why the access list could not be read (the platform's error number),
+  // or 0 when it was.
+  int access_list_error = 0;
 
   bool SameFileAs(const FileFacts& other) const {
     return device == other.device && inode == other.inode &&
@@ -36,7 +42,7 @@ struct FileFacts {
   // The same file, with the size and content it had when `other` was taken.
   bool UnchangedSince(const FileFacts& other) const {
     return SameFileAs(other) && size == other.size &&
-           modified_ns == other.modified_ns;
+           modified_ns == other.modified_ns && changed_ns == other.changed_ns;
   }
 };
 
@@ -44,22 +50,30 @@ struct FileFacts {
 enum class Links { Follow, DoNotFollow };
 
 // A file opened, or the reason it was not: the platform's error number,
-// or kNotRegularFile.
+// or one of the run's own errors below.
 template <typename File>
 struct Opened {
   std::unique_ptr<File> file;
   int error = 0;
 };
 
-// The error of an input that must be a regular file and is not.
+// An input that must be a regular file and is not.
 inline constexpr int kNotRegularFile = -1;
+// A file locked by a holder that may not be another run, which the run
+// waited for as long as it waits for such a holder.
+inline constexpr int kLockedByAnotherProgram = -2;
 
-// Told when a run has waited about a second for the lock that another run
+// Who holds the lock a run waits for. Runs hold a writer's lock on every
+// file they write, which only a process that may write the file can hold;
+// a reader's lock may be any program's.
+enum class LockHolder { Writer, Reader };
+
+// Told when a run has waited about a second for the lock that `holder`
 // holds on the file `name`, once a wait; the wait goes on.
 class LockWaitReport {
  public:
   virtual ~LockWaitReport() = default;
-  virtual void StillWaiting(const std::string& name) = 0;
+  virtual void StillWaiting(const std::string& name, LockHolder holder) = 0;
 };
 
 // An output file opened for writing but not yet emptied, so that the run
@@ -75,6 +89,28 @@ class OpenedOutput {
 
   // Empties the file and hands it over for writing, still locked.
   virtual Opened<OutputFile> Empty() = 0;
+};
+
+// The input of an in-place run, held from before its first read until the
+// run has put its text in the input's place or given up, so that no other
+// run writes the file meanwhile and what another process does to it is
+// seen. Where the platform can tell (a lease on Linux), it also notes any
+// other process that opens the file for writing.
+class HeldInput {
+ public:
+  virtual ~HeldInput() = default;
+
+  // The text to convert, read once; its Close ends the reading, not the
+  // hold.
+  virtual InputFile* Text() = 0;
+
+  // The file as it was once held: what its name must still lead to,
+  // unchanged, when it is replaced.
+  virtual const FileFacts& Facts() const = 0;
+
+  // True once another process has opened the file for writing or
+  // truncated it since the hold began, where the platform tells.
+  virtual bool WriterSeen() const = 0;
 };
 
 // How TempFile::MoveInto ended.
@@ -94,6 +130,9 @@ struct MoveOutcome {
   int error = 0;
   // For Failed: the temp file lies on another file system than the target.
   bool other_file_system = false;
+  // Moved, but the target's group could not be given, for this error: the
+  // file's group then has no access to it. 0 when it was given.
+  int group_error = 0;
 };
 
 // The file through which an in-place run writes before it takes its
@@ -111,13 +150,14 @@ class TempFile {
   virtual OutputFile* Output() = 0;
 
   // Gives the file the attributes of `original` (its mode, owner, group
-  // and access list; on Windows the target's access list and attributes)
-  // and renames it to `target` in one step, so that `target` always holds
-  // either its old or its new content, then makes the rename itself
-  // durable. Nothing is moved unless `target` still leads to `original`
-  // unchanged.
+  // and access list; on Windows the target's access list and attributes),
+  // never granting more on the way than the result does, and renames it to
+  // `target` in one step, so that `target` always holds either its old or
+  // its new content, then makes the rename itself durable. Nothing is
+  // moved unless `target` still leads to the held file, unchanged and
+  // seen by no writer.
   virtual MoveOutcome MoveInto(const std::string& target,
-                               const FileFacts& original) = 0;
+                               const HeldInput& original) = 0;
 };
 
 // The file operations of a run. The real one works on the platform's file
@@ -128,16 +168,24 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens `path` for reading, and fills `facts`. With `regular_only`,
-  // anything but a regular file is refused at once (kNotRegularFile),
-  // without waiting for a named pipe's writer. A directory is refused.
+  // Opens `path` for reading, and fills `facts`. A directory is refused.
   virtual Opened<InputFile> OpenInput(const std::string& path,
-                                      bool regular_only, FileFacts* facts) = 0;
+                                      FileFacts* facts) = 0;
+
+  // Opens `path`, a regular file, as the input of an in-place run and
+  // holds it, waiting while another run writes it (said to `wait` after a
+  // while); its facts are taken once it is held, its access list
+  // included. Anything but a regular file is refused at once
+  // (kNotRegularFile), without waiting for a named pipe's writer.
+  virtual Opened<HeldInput> HoldInput(const std::string& path,
+                                      LockWaitReport* wait) = 0;
 
   // Opens `path` for writing, creating it when missing, but does not yet
   // empty it. A regular file is locked first, waiting while another run
   // writes it (said to `wait` after a while), and opened again when its
-  // name has since come to lead to another file.
+  // name has since come to lead to another file. A lock that may be held
+  // by a mere reader is waited for a few seconds only, then
+  // kLockedByAnotherProgram.
   virtual Opened<OpenedOutput> OpenOutput(const std::string& path,
                                           LockWaitReport* wait) = 0;
 
@@ -146,8 +194,8 @@ class FileSystem {
   // empty: always a file this run creates, private to this user, or where
   // the file system keeps no modes no more open than `input`, whose text
   // it is to take. Whatever stands under the name is removed first, once
-  // no run of this user's holds it. When it cannot be set up, nothing new
-  // is left under the name.
+  // no run holds it. When it cannot be set up, nothing new is left under
+  // the name.
   virtual Opened<TempFile> CreateTemp(const std::string& name,
                                       const FileFacts& input,
                                       LockWaitReport* wait) = 0;
@@ -169,8 +217,10 @@ std::string SystemErrorText(int error);
 
 class RealFileSystem : public FileSystem {
  public:
-  Opened<InputFile> OpenInput(const std::string& path, bool regular_only,
+  Opened<InputFile> OpenInput(const std::string& path,
                               FileFacts* facts) override;
+  Opened<HeldInput> HoldInput(const std::string& path,
+                              LockWaitReport* wait) override;
   Opened<OpenedOutput> OpenOutput(const std::string& path,
                                   LockWaitReport* wait) override;
   Opened<TempFile> CreateTemp(const std::string& name, const FileFacts& input,

@@ -1,15 +1,15 @@
 // The file system on POSIX: descriptor-backed line files, file facts, the
-// locks that keep two runs from writing one file, and the private temp
-// file of in-place runs.
+// locks that keep two runs from writing one file, the hold on an in-place
+// run's input, and the private temp file of in-place runs.
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -108,6 +108,8 @@ FileFacts FactsFromStat(const struct stat& st) {
   facts.size = static_cast<std::uint64_t>(st.st_size);
   facts.modified_ns =
       std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+  facts.changed_ns =
+      std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
   facts.mode = st.st_mode & 07777;
   facts.owner = st.st_uid;
   facts.group = st.st_gid;
@@ -155,32 +157,56 @@ void RemoveIfStill(const std::string& name, int fd) {
 // The error number of the call that just failed, or 0 when it did not.
 int ErrorOf(bool failed) { return failed ? errno : 0; }
 
-// How long a run waits for another's lock before it says so, and how often
-// it tries for the lock until then.
+// How long a run waits for a lock before it says so, how long at most it
+// waits for a lock that a mere reader may hold, and how often it tries.
 constexpr auto kQuietWait = std::chrono::seconds(1);
+constexpr auto kReaderWait = std::chrono::seconds(10);
 constexpr auto kQuietRetry = std::chrono::milliseconds(10);
+constexpr auto kPatientRetry = std::chrono::milliseconds(50);
 
-// Waits for an exclusive lock on `fd`, the file `name`, telling `wait`
-// once it has waited about a second. 0 when the lock is held, and also when
-// the file system cannot lock at all (NFS without a lock daemon, say): the
-// run then goes on without the lock rather than not at all. Otherwise the
-// error.
+// The whole file, for a lock of `type`.
+struct flock WholeFile(short type) {
+  struct flock whole {};
+  whole.l_type = type;
+  whole.l_whence = SEEK_SET;
+  return whole;
+}
+
+// Who holds the lock that keeps `wanted` from `fd` now; none once it is
+// free.
+std::optional<LockHolder> HolderOf(int fd, const struct flock& wanted) {
+  struct flock holder = wanted;
+  if (fcntl(fd, F_OFD_GETLK, &holder) != 0 || holder.l_type == F_UNLCK)
+    return std::nullopt;
+  return holder.l_type == F_WRLCK ? LockHolder::Writer : LockHolder::Reader;
+}
+
+// Locks the whole file open as `fd`, the file `name`, for this open file
+// description: with a writer's lock where `fd` is open for writing, else a
+// reader's, which keeps writers out all the same. Runs hold a writer's
+// lock on every file they write, and only a descriptor open for writing
+// can hold one, so a writer's lock is waited for as long as it is held,
+// saying so to `wait` once about a second has passed. A reader's lock may
+// be any reader's (a run holds one only on an input it may not write), so
+// no reader can stall a run for long: that wait ends after about ten
+// seconds with kLockedByAnotherProgram. Locks of another kind (flock) never
+// meet these. 0 when the lock is held, and also when the file system
+// cannot lock at all (NFS without a lock daemon, say): the run then goes
+// on without the lock rather than not at all. Otherwise the error.
 int LockUnlessUnsupported(int fd, const std::string& name,
                           LockWaitReport* wait) {
-  const auto quiet_until = std::chrono::steady_clock::now() + kQuietWait;
-  int operation = LOCK_EX | LOCK_NB;
+  const bool writer = (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+  const struct flock wanted = WholeFile(writer ? F_WRLCK : F_RDLCK);
+  const auto started = std::chrono::steady_clock::now();
+  bool said = false;
   for (;;) {
-    if (flock(fd, operation) == 0)
+    struct flock request = wanted;
+    if (fcntl(fd, F_OFD_SETLK, &request) == 0)
       return 0;
     switch (errno) {
-      case EWOULDBLOCK:
-        if (std::chrono::steady_clock::now() < quiet_until) {
-          std::this_thread::sleep_for(kQuietRetry);
-        } else {
-          wait->StillWaiting(name);
-          operation = LOCK_EX;
-        }
-        continue;
+      case EAGAIN:
+      case EACCES:
+        break;
       case EINTR:
         continue;
       case ENOLCK:
@@ -191,6 +217,17 @@ int LockUnlessUnsupported(int fd, const std::string& name,
       default:
         return errno;
     }
+    const std::optional<LockHolder> holder = HolderOf(fd, wanted);
+    if (!holder)
+      continue;  // let go meanwhile
+    const auto waited = std::chrono::steady_clock::now() - started;
+    if (*holder == LockHolder::Reader && waited >= kReaderWait)
+      return kLockedByAnotherProgram;
+    if (!said && waited >= kQuietWait) {
+      wait->StillWaiting(name, *holder);
+      said = true;
+    }
+    std::this_thread::sleep_for(said ? kPatientRetry : kQuietRetry);
   }
 }
 
@@ -204,23 +241,41 @@ bool NoAclHere(int error) {
 }
 
 // The POSIX access ACL of the file open as `fd`, as its extended attribute
-// holds it: empty when it has none, absent when it cannot be read.
-std::optional<std::string> AccessAclOf(int fd) {
+// holds it, into `*acl`: empty when it has none. 0 or the error.
+int ReadAccessAcl(int fd, std::string* acl) {
   for (;;) {
     const ssize_t size = fgetxattr(fd, kAccessAclAttribute, nullptr, 0);
-    if (size < 0)
-      return NoAclHere(errno) ? std::optional<std::string>(std::string())
-                              : std::nullopt;
-    std::string acl(static_cast<std::size_t>(size), '\0');
+    if (size < 0) {
+      acl->clear();
+      return NoAclHere(errno) ? 0 : errno;
+    }
+    acl->assign(static_cast<std::size_t>(size), '\0');
     const ssize_t read =
-        fgetxattr(fd, kAccessAclAttribute, acl.data(), acl.size());
+        fgetxattr(fd, kAccessAclAttribute, acl->data(), acl->size());
     if (read >= 0) {
-      acl.resize(static_cast<std::size_t>(read));
-      return acl;
+      acl->resize(static_cast<std::size_t>(read));
+      return 0;
     }
     if (errno != ERANGE)  // it grew meanwhile: ask again
-      return std::nullopt;
+      return errno;
   }
+}
+
+// `acl`, an access ACL's attribute bytes, granting nothing to the file's
+// owning group: a version word, then entries of a 16-bit tag, 16-bit
+// permissions and a 32-bit id.
+std::string WithoutOwningGroup(std::string acl) {
+  constexpr std::size_t kHeaderBytes = 4;
+  constexpr std::size_t kEntryBytes = 8;
+  constexpr std::uint16_t kOwningGroupTag = 0x04;
+  for (std::size_t at = kHeaderBytes; at + kEntryBytes <= acl.size();
+       at += kEntryBytes) {
+    std::uint16_t tag;
+    std::memcpy(&tag, &acl[at], sizeof tag);
+    if (tag == kOwningGroupTag)
+      std::memset(&acl[at + sizeof tag], 0, sizeof(std::uint16_t));
+  }
+  return acl;
 }
 
 // Gives the file open as `fd` exactly the access ACL `acl`; with none, the
@@ -245,33 +300,55 @@ int SetModeWithin(int fd, mode_t mode, mode_t limit) {
   return actual && (actual->mode & ~limit) == 0 ? 0 : error;
 }
 
-// Makes the file open as `fd` this user's alone: no access ACL entries and
-// mode 0600, or where modes cannot be set, no more open than `limit`. 0 or
-// the error.
+// Makes the file open as `fd` its owner's alone: mode 0600, or where modes
+// cannot be set, no more open than `limit`, and no access ACL entries. The
+// mode comes first: on a file with an ACL it empties the mask, which the
+// entries' removal would otherwise leave as the group's bits. 0 or the
+// error.
 int MakePrivate(int fd, mode_t limit) {
-  const int error = SetAccessAcl(fd, "");
-  return error ? error : SetModeWithin(fd, 0600, limit);
+  const int error = SetModeWithin(fd, 0600, limit);
+  return error ? error : SetAccessAcl(fd, "");
 }
 
 // Hands the file to the original owner and group where this process may;
 // what it may not give away stays its own, as with any file it creates.
-void CarryOverOwnership(int fd, const FileFacts& original) {
-  if (fchown(fd, original.owner, original.group) == 0)
-    return;
-  [[maybe_unused]] const int group_only =
-      fchown(fd, static_cast<uid_t>(-1), original.group);
+// 0 when the file has the original's group now, else why it could not be
+// given.
+int CarryOverOwnership(int fd, const FileFacts& original) {
+  if (fchown(fd, original.owner, original.group) == 0 ||
+      fchown(fd, static_cast<uid_t>(-1), original.group) == 0)
+    return 0;
+  const int error = errno;
+  const std::optional<FileFacts> now = FactsOf(fd);
+  return now && now->group == original.group ? 0 : error;
 }
 
-// Owner first: changing it may clear set-id bits that the mode restores.
-// The access list last, since a mode change would rewrite its mask. An
-// access list that could not be read is not carried, and nothing moves.
-// 0 or the error.
-int CarryOverAttributes(int fd, const FileFacts& original) {
-  CarryOverOwnership(fd, original);
-  if (!original.access_list)
-    return ENODATA;
-  const int error = SetModeWithin(fd, original.mode, original.mode);
-  return error ? error : SetAccessAcl(fd, *original.access_list);
+// Gives the file open as `fd` the attributes of `original`, each step
+// granting no more than the result: the owner's bits alone, then the owner
+// and group, then the access list, which sets the permission bits to what
+// it grants, and the whole mode last, since a change of owner clears the
+// set-id bits. A group that could not be given is one the input never had,
+// so it gets nothing, as with `cp -p`; `*group_error` says why. 0 or the
+// error.
+int CarryOverAttributes(int fd, const FileFacts& original, int* group_error) {
+  if (const int error =
+          SetModeWithin(fd, original.mode & S_IRWXU, original.mode))
+    return error;
+  *group_error = CarryOverOwnership(fd, original);
+  mode_t mode = original.mode;
+  std::string acl = original.access_list;
+  if (*group_error) {
+    mode &= ~S_ISGID;
+    if (acl.empty())
+      mode &= ~S_IRWXG;
+    else
+      acl = WithoutOwningGroup(std::move(acl));
+  }
+  if (!acl.empty()) {
+    if (const int error = SetAccessAcl(fd, acl))
+      return error;
+  }
+  return SetModeWithin(fd, mode, mode);
 }
 
 // The directory part of `path` ("." when it has none) and its final name.
@@ -303,6 +380,13 @@ int SyncRenameInto(const std::string& target, int fd) {
   return syncfs(fd) == 0 ? 0 : errno;
 }
 
+// True while `target` leads to the held file, as it was when held, and no
+// writer has opened it since.
+bool StillHeldUnchanged(const std::string& target, const HeldInput& held) {
+  const std::optional<FileFacts> now = FactsAt(target, Links::Follow);
+  return now && now->UnchangedSince(held.Facts()) && !held.WriterSeen();
+}
+
 class PosixTempFile : public TempFile {
  public:
   // `fd` holds the lock; the text is written through `writer_fd`, a
@@ -324,22 +408,27 @@ class PosixTempFile : public TempFile {
   // The checks come as late as they can, right before the rename; only
   // runs that hold this file's lock ever change its name.
   MoveOutcome MoveInto(const std::string& target,
-                       const FileFacts& original) override {
-    if (const int error = CarryOverAttributes(fd_, original))
+                       const HeldInput& original) override {
+    int group_error = 0;
+    if (const int error =
+            CarryOverAttributes(fd_, original.Facts(), &group_error))
       return StayPrivate(error);
-    const std::optional<FileFacts> now = FactsAt(target, Links::Follow);
-    if (!now || !now->UnchangedSince(original)) {
+    if (!NameLeadsTo(name_, fd_))
+      return StayPrivate(ENOENT);
+    if (!StillHeldUnchanged(target, original)) {
       RemoveIfStill(name_, fd_);
       return {MoveOutcome::Kind::TargetChanged};
     }
-    if (!NameLeadsTo(name_, fd_))
-      return StayPrivate(ENOENT);
     if (rename(name_.c_str(), target.c_str()) != 0)
       return StayPrivate(errno);
     moved_ = true;
-    if (const int error = SyncRenameInto(target, fd_))
-      return {MoveOutcome::Kind::NotDurable, error};
-    return {MoveOutcome::Kind::Durable};
+    MoveOutcome moved{MoveOutcome::Kind::Durable};
+    moved.group_error = group_error;
+    if (const int error = SyncRenameInto(target, fd_)) {
+      moved.kind = MoveOutcome::Kind::NotDurable;
+      moved.error = error;
+    }
+    return moved;
   }
 
  private:
@@ -358,8 +447,8 @@ class PosixTempFile : public TempFile {
 };
 
 // Opens the regular file `name`, never through a link, to lock it: for
-// writing where it may be, since NFS grants an exclusive lock only on a
-// descriptor open for writing. -1 when it cannot be opened.
+// writing where this process may, so that its lock is a writer's, else for
+// reading. -1 when it cannot be opened.
 int OpenToLock(const std::string& name) {
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   const int fd = open(name.c_str(), O_RDWR | kFlags);
@@ -368,20 +457,20 @@ int OpenToLock(const std::string& name) {
 
 // Whatever stands under the temp file's name when a run sets it up is
 // never written again: it may have been open to others, or be a link. A
-// regular file of this user's own may be another run's temp file in use,
-// so its lock is waited for; once this run holds it, no run is using the
-// file, and it is removed. Anything else (a link, another user's or an
-// unopenable file) is no temp file of this user's runs, and is removed at
-// once. 0, or the error when it cannot be removed (a sticky or read-only
-// directory) or its lock fails.
+// regular file may be another run's temp file in use, whoever owns it (a
+// run as root gives its file the input's owner before the rename), so it
+// is locked first, waiting while a run writes it; once this run holds the
+// lock, no run is using the file, and it is removed. What cannot be opened
+// at all (a link, a file of no access to this user) is no temp file of
+// this user's runs, and is removed at once. 0, or the error when it
+// cannot be removed (a sticky or read-only directory) or its lock fails.
 int RemoveLeftover(const std::string& name, LockWaitReport* wait) {
   const std::optional<FileFacts> found = FactsAt(name, Links::DoNotFollow);
   if (!found)
     return ErrorOf(errno != ENOENT);
   // Held until the file is removed, so that no run takes it for its own
   // fresh file meanwhile.
-  UniqueFd held(found->regular && found->owner == geteuid() ? OpenToLock(name)
-                                                            : -1);
+  UniqueFd held(found->regular ? OpenToLock(name) : -1);
   if (held.get() >= 0) {
     if (const int error = LockUnlessUnsupported(held.get(), name, wait))
       return error;
@@ -414,27 +503,160 @@ constexpr int kMaxAttempts = 100;
 std::string SystemErrorText(int error) { return std::strerror(error); }
 
 Opened<InputFile> RealFileSystem::OpenInput(const std::string& path,
-                                            bool regular_only,
                                             FileFacts* facts) {
-  // Without O_NONBLOCK, opening a named pipe waits for its writer.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY |
-                                        (regular_only ? O_NONBLOCK : 0));
-  if (fd < 0)
+  // A named pipe is opened as it comes, waiting for its writer.
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0)
     return {nullptr, errno};
-  auto file = std::make_unique<PosixInputFile>(fd);
   struct stat st;
-  if (fstat(fd, &st) != 0)
+  if (fstat(fd.get(), &st) != 0)
     return {nullptr, errno};
   if (S_ISDIR(st.st_mode))
     return {nullptr, EISDIR};
-  if (regular_only && !S_ISREG(st.st_mode))
-    return {nullptr, kNotRegularFile};
-  if (regular_only && fcntl(fd, F_SETFL, 0) != 0)
-    return {nullptr, errno};
   *facts = FactsFromStat(st);
-  if (facts->regular)
-    facts->access_list = AccessAclOf(fd);
-  return {std::move(file)};
+  return {std::make_unique<PosixInputFile>(fd.Release())};
+}
+
+namespace {
+
+// The input whose lease this process holds, and whether the lease broke.
+// One run holds one input.
+volatile sig_atomic_t g_leased_fd = -1;
+volatile sig_atomic_t g_lease_broken = 0;
+
+// The kernel breaks the lease when another process opens the file for
+// writing or truncates it, and makes that process wait until the lease
+// is given up: so it is given up at once.
+extern "C" void OnLeaseBreak(int) {
+  const int saved_errno = errno;
+  const int fd = g_leased_fd;
+  if (fd >= 0) {
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    g_lease_broken = 1;
+  }
+  errno = saved_errno;
+}
+
+// The hold on an in-place run's input. Where the kernel grants a read
+// lease on it (its owner's files, on local file systems), the lease is the
+// hold: any process that opens the file for writing, another run
+// included, breaks it, and the run then leaves the input as it is. No
+// lock is taken then, since a lock that keeps runs out is a writer's,
+// which needs a descriptor open for writing, and the kernel grants no read
+// lease on a file open for writing, even by the lease's holder. Where no
+// lease is granted, the input is locked as every file a run writes:
+// through a descriptor opened for writing for the lock alone where this
+// user may, else with a reader's lock, which keeps writers out as well
+// (this user's runs cannot write that file anyway).
+class PosixHeldInput : public HeldInput {
+ public:
+  // Holds the file open as `fd`, read through `text_fd`, a duplicate of it.
+  PosixHeldInput(int fd, int text_fd) : fd_(fd), text_(text_fd) {}
+  ~PosixHeldInput() override {
+    if (leased_)
+      EndLease();
+    CloseOnce(&lock_fd_);
+    CloseOnce(&fd_);
+  }
+
+  InputFile* Text() override { return &text_; }
+  const FileFacts& Facts() const override { return facts_; }
+  bool WriterSeen() const override { return leased_ && g_lease_broken; }
+
+  // Holds the file, which `path` named, then takes its facts. 0 or the
+  // error.
+  int Hold(const std::string& path, LockWaitReport* wait) {
+    if (!TakeLease()) {
+      if (const int error = Lock(path, wait))
+        return error;
+    }
+    const std::optional<FileFacts> facts = FactsOf(fd_);
+    if (!facts)
+      return errno;
+    facts_ = *facts;
+    facts_.access_list_error = ReadAccessAcl(fd_, &facts_.access_list);
+    return 0;
+  }
+
+ private:
+  // False where no lease is granted, and where the caller ignores the
+  // signal that tells of a break, which the lease cannot do without.
+  bool TakeLease() {
+    struct sigaction on_break {};
+    on_break.sa_handler = OnLeaseBreak;
+    sigemptyset(&on_break.sa_mask);
+    on_break.sa_flags = SA_RESTART;
+    if (sigaction(SIGIO, nullptr, &before_) != 0 ||
+        before_.sa_handler == SIG_IGN ||
+        sigaction(SIGIO, &on_break, nullptr) != 0)
+      return false;
+    g_lease_broken = 0;
+    g_leased_fd = fd_;
+    leased_ = fcntl(fd_, F_SETLEASE, F_RDLCK) == 0;
+    if (!leased_)
+      EndLease();
+    return leased_;
+  }
+
+  // The signal's own action returns only once no lease is left to break.
+  void EndLease() {
+    fcntl(fd_, F_SETLEASE, F_UNLCK);
+    g_leased_fd = -1;
+    sigaction(SIGIO, &before_, nullptr);
+  }
+
+  int Lock(const std::string& path, LockWaitReport* wait) {
+    lock_fd_ = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (lock_fd_ >= 0 && !LeadsTo(path, Links::Follow, lock_fd_))
+      CloseOnce(&lock_fd_);  // not the file read: locked through that one
+    return LockUnlessUnsupported(lock_fd_ >= 0 ? lock_fd_ : fd_, path, wait);
+  }
+
+  int fd_;
+  int lock_fd_ = -1;
+  PosixInputFile text_;
+  FileFacts facts_;
+  bool leased_ = false;
+  struct sigaction before_ {};
+};
+
+// Opens `path` for reading without waiting for a named pipe's writer. A
+// regular file under a lease that another process holds (a file server's)
+// is opened as a named run opens it, waiting until the lease is let go.
+int OpenWithoutWaitingForAWriter(const std::string& path) {
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+  const int fd = open(path.c_str(), kFlags | O_NONBLOCK);
+  if (fd >= 0 || errno != EWOULDBLOCK)
+    return fd;
+  const std::optional<FileFacts> found = FactsAt(path, Links::Follow);
+  if (!found || !found->regular) {
+    errno = EWOULDBLOCK;
+    return -1;
+  }
+  return open(path.c_str(), kFlags);
+}
+
+}  // namespace
+
+Opened<HeldInput> RealFileSystem::HoldInput(const std::string& path,
+                                            LockWaitReport* wait) {
+  UniqueFd fd(OpenWithoutWaitingForAWriter(path));
+  if (fd.get() < 0)
+    return {nullptr, errno};
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0)
+    return {nullptr, errno};
+  if (S_ISDIR(st.st_mode))
+    return {nullptr, EISDIR};
+  if (!S_ISREG(st.st_mode))
+    return {nullptr, kNotRegularFile};
+  UniqueFd text_fd(fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (text_fd.get() < 0 || fcntl(fd.get(), F_SETFL, 0) != 0)
+    return {nullptr, errno};
+  auto held = std::make_unique<PosixHeldInput>(fd.Release(), text_fd.Release());
+  if (const int error = held->Hold(path, wait))
+    return {nullptr, error};
+  return {std::move(held)};
 }
 
 class PosixOpenedOutput : public OpenedOutput {

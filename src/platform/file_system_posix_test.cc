@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "platform/file_system.h"
 #include "tests/posix_acl.h"
+#include "tests/run_lock.h"
 #include "tests/scratch_dir.h"
 
 namespace vunda {
@@ -41,19 +41,19 @@ class RealFileSystemTest : public testing::Test {
       std::abort();
   }
 
-  FileFacts InputFacts(const std::string& path) {
-    FileFacts facts;
-    EXPECT_NE(files_.OpenInput(path, true, &facts).file, nullptr);
-    return facts;
+  std::unique_ptr<HeldInput> Hold(const std::string& path) {
+    Opened<HeldInput> held = files_.HoldInput(path, &waits_);
+    EXPECT_NE(held.file, nullptr) << held.error;
+    return std::move(held.file);
   }
 
-  std::unique_ptr<TempFile> CreateTemp(const FileFacts& input) {
-    return files_.CreateTemp("vunda.tmp", input, &waits_).file;
+  std::unique_ptr<TempFile> CreateTemp(const HeldInput& input) {
+    return files_.CreateTemp("vunda.tmp", input.Facts(), &waits_).file;
   }
 
   // The names that a run said it waits for.
   struct Waits : LockWaitReport {
-    void StillWaiting(const std::string& name) override {
+    void StillWaiting(const std::string& name, LockHolder) override {
       names.push_back(name);
     }
     std::vector<std::string> names;
@@ -71,14 +71,7 @@ class RealFileSystemTest : public testing::Test {
   Waits waits_;
 };
 
-// True when another open file description could lock `path` now.
-bool Unlocked(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-  if (fd >= 0)
-    close(fd);
-  return free;
-}
+using vunda_test::Unlocked;
 
 constexpr std::uint32_t kNobodyId = 65534;
 
@@ -100,7 +93,7 @@ TEST_F(RealFileSystemTest, TempFileIsNewAndPrivate) {
   const int reader = open("vunda.tmp", O_RDONLY | O_CLOEXEC);
   const ino_t older = StatOf("vunda.tmp").st_ino;
 
-  std::unique_ptr<TempFile> temp = CreateTemp(InputFacts("a.lst"));
+  std::unique_ptr<TempFile> temp = CreateTemp(*Hold("a.lst"));
   ASSERT_NE(temp, nullptr);
   Write(temp.get(), "new text\r\n");
   const struct stat now = StatOf("vunda.tmp");
@@ -141,11 +134,11 @@ TEST_F(RealFileSystemTest, ConvertedFileTakesTheInputsAccessAcl) {
       ASSERT_TRUE(vunda_test::SetAcl("a.lst", c.acl));
     }
     const std::string before = AclOf("a.lst");
-    const FileFacts input = InputFacts("a.lst");
-    std::unique_ptr<TempFile> temp = CreateTemp(input);
+    const std::unique_ptr<HeldInput> input = Hold("a.lst");
+    std::unique_ptr<TempFile> temp = CreateTemp(*input);
     ASSERT_NE(temp, nullptr);
     Write(temp.get(), "new text\r\n");
-    EXPECT_EQ(temp->MoveInto("a.lst", input).kind, MoveOutcome::Kind::Durable);
+    EXPECT_EQ(temp->MoveInto("a.lst", *input).kind, MoveOutcome::Kind::Durable);
     EXPECT_EQ(ReadFile("a.lst"), "new text\r\n");
     EXPECT_EQ(AclOf("a.lst"), c.acl.empty() ? "<none>" : before);
     EXPECT_EQ(StatOf("a.lst").st_mode & 07777, c.mode);
@@ -156,12 +149,12 @@ TEST_F(RealFileSystemTest, ConvertedFileTakesTheInputsAccessAcl) {
 // conversion is removed.
 TEST_F(RealFileSystemTest, ChangedTargetIsNotReplaced) {
   WriteFile("a.lst", "old text\r\n");
-  const FileFacts input = InputFacts("a.lst");
-  std::unique_ptr<TempFile> temp = CreateTemp(input);
+  const std::unique_ptr<HeldInput> input = Hold("a.lst");
+  std::unique_ptr<TempFile> temp = CreateTemp(*input);
   ASSERT_NE(temp, nullptr);
   Write(temp.get(), "new text\r\n");
   WriteFile("a.lst", "old text\r\nand more\r\n");
-  EXPECT_EQ(temp->MoveInto("a.lst", input).kind,
+  EXPECT_EQ(temp->MoveInto("a.lst", *input).kind,
             MoveOutcome::Kind::TargetChanged);
   EXPECT_EQ(ReadFile("a.lst"), "old text\r\nand more\r\n");
   EXPECT_FALSE(vunda_test::Exists("vunda.tmp"));
@@ -173,7 +166,7 @@ TEST_F(RealFileSystemTest, TempFileLockEndsWithTheTempFile) {
   WriteFile("a.lst", "text\r\n");
   for (const std::string text : {"", "converted\r\n"}) {
     SCOPED_TRACE(text.empty() ? "empty" : "with text");
-    std::unique_ptr<TempFile> temp = CreateTemp(InputFacts("a.lst"));
+    std::unique_ptr<TempFile> temp = CreateTemp(*Hold("a.lst"));
     ASSERT_NE(temp, nullptr);
     Write(temp.get(), text);
     EXPECT_FALSE(Unlocked("vunda.tmp"));
@@ -207,7 +200,7 @@ TEST_F(RealFileSystemTest, OutputIsLockedUntilClosed) {
 TEST_F(RealFileSystemTest, OutputWhoseNameMovedOnIsOpenedAgain) {
   WriteFile("out.lst", "another run's text\r\n");
   const int holder = open("out.lst", O_RDWR | O_CLOEXEC);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  ASSERT_TRUE(vunda_test::LockWholeFile(holder, true));
   std::unique_ptr<OpenedOutput> opened;
   std::thread waiting(
       [&] { opened = files_.OpenOutput("out.lst", &waits_).file; });

@@ -107,6 +107,9 @@ FileFacts FactsOf(HANDLE handle) {
   facts.modified_ns = static_cast<std::int64_t>(
       (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
       info.ftLastWriteTime.dwLowDateTime);
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+    facts.changed_ns = basic.ChangeTime.QuadPart;
   facts.mode = info.dwFileAttributes;
   return facts;
 }
@@ -440,7 +443,7 @@ DWORD RemoveLeftover(const std::wstring& wide, const std::string& name,
       return error;
     Sleep(kSharingRetryMilliseconds);
     if (!said && GetTickCount64() - started >= kQuietWaitMilliseconds) {
-      wait->StillWaiting(name);
+      wait->StillWaiting(name, LockHolder::Writer);
       said = true;
     }
   }
@@ -471,8 +474,8 @@ class WindowsTempFile : public TempFile {
   // its target's place, unless the target is no longer the file that was
   // read; the flush after the rename makes the new name durable.
   MoveOutcome MoveInto(const std::string& target,
-                       const FileFacts& original) override {
-    Win32MoveSteps steps(this, WideName(target), original);
+                       const HeldInput& original) override {
+    Win32MoveSteps steps(this, WideName(target), original.Facts());
     return MoveThroughSteps(&steps);
   }
 
@@ -622,18 +625,50 @@ std::string SystemErrorText(int error) {
 }
 
 Opened<InputFile> RealFileSystem::OpenInput(const std::string& path,
-                                            bool regular_only,
                                             FileFacts* facts) {
   HANDLE handle =
       CreateFileW(WideName(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return {nullptr, int(GetLastError())};
-  auto file = std::make_unique<WindowsInputFile>(handle);
   *facts = FactsOf(handle);
-  if (regular_only && !facts->regular)
+  return {std::make_unique<WindowsInputFile>(handle)};
+}
+
+namespace {
+
+// An in-place run's input. Its hold is that of any program reading it:
+// a named run into it is refused by its sharing, not kept waiting, and
+// Windows tells of no other writer.
+class WindowsHeldInput : public HeldInput {
+ public:
+  WindowsHeldInput(HANDLE handle, const FileFacts& facts)
+      : text_(handle), facts_(facts) {}
+
+  InputFile* Text() override { return &text_; }
+  const FileFacts& Facts() const override { return facts_; }
+  bool WriterSeen() const override { return false; }
+
+ private:
+  WindowsInputFile text_;
+  FileFacts facts_;
+};
+
+}  // namespace
+
+Opened<HeldInput> RealFileSystem::HoldInput(const std::string& path,
+                                            LockWaitReport*) {
+  HANDLE handle =
+      CreateFileW(WideName(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return {nullptr, int(GetLastError())};
+  const FileFacts facts = FactsOf(handle);
+  if (!facts.regular) {
+    CloseHandle(handle);
     return {nullptr, kNotRegularFile};
-  return {std::move(file)};
+  }
+  return {std::make_unique<WindowsHeldInput>(handle, facts)};
 }
 
 // Shared for reading only, so that a second writer is refused rather than
