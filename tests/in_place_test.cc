@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -152,20 +153,46 @@ class InputChangedTest : public InPlaceRunTest,
                          public testing::WithParamInterface<ChangeCase> {};
 
 // The input changes or goes while the run works (it waits for the temp
-// file's lock, having opened the input and taken its facts first): its
+// file's lock, having held the input and taken its facts first): its
 // conversion is not put in place over the input as it now is, which
-// stays, and nothing is left behind.
+// stays, and nothing is left behind. The lease sees every writer where the
+// kernel grants one; without it (another process writing, a network or
+// FUSE file system) the file's times and size tell, and the change time,
+// which no user can set back.
 TEST_P(InputChangedTest, ChangedInputIsLeftAsItNowIs) {
-  ASSERT_EQ(mkdir(At("sub").c_str(), 0755), 0);
-  WriteFile(At("sub/a.lst"), kListing);
-  TempFileLock lock(dir_.path());
-  ChildProcess child({{"sub/a.lst"}, dir_.path()});
-  lock.WaitForRunOf(&child, At("sub/a.lst"));
-  const std::string now = GetParam().change(dir_);
-  lock.Release();
-  ExpectNotice(child.Wait(), CannotReplace("sub/a.lst", kChangedDuringTheRun));
-  EXPECT_EQ(ReadFile(At("sub/a.lst")), now);
-  EXPECT_FALSE(Exists(At("vunda.tmp")));
+  for (const bool leased : {true, false}) {
+    SCOPED_TRACE(leased ? "leased" : "no lease");
+    ScratchDir scratch(dir_.path());
+    ASSERT_EQ(mkdir((scratch / "sub").c_str(), 0755), 0);
+    WriteFile(scratch / "sub/a.lst", kListing);
+    TempFileLock lock(scratch.path());
+    Launch launch({"sub/a.lst"}, scratch.path());
+    if (!leased)
+      PreloadFaultShim(&launch, {"VUNDA_SHIM_LEASE_ERRNO=11"});
+    ChildProcess child(launch);
+    lock.WaitForRunOf(&child, scratch / "sub/a.lst");
+    const std::string now = GetParam().change(scratch);
+    lock.Release();
+    ExpectNotice(child.Wait(),
+                 CannotReplace("sub/a.lst", kChangedDuringTheRun));
+    EXPECT_EQ(ReadFile(scratch / "sub/a.lst"), now);
+    EXPECT_FALSE(Exists(scratch / "vunda.tmp"));
+  }
+}
+
+// Rewrites `dir`/sub/a.lst with text of the same size, and returns it.
+std::string RewriteSameSize(const ScratchDir& dir) {
+  std::string same_size = kListing;
+  same_size[0] = '#';
+  std::fstream file(dir / "sub/a.lst");
+  file << same_size;
+  return same_size;
+}
+
+// Sets the modification time of `dir`/sub/a.lst.
+void SetModified(const ScratchDir& dir, const struct timespec& time) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, time};
+  utimensat(AT_FDCWD, (dir / "sub/a.lst").c_str(), times, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,18 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
                                }},
                     ChangeCase{{"RewrittenInPlace"},
                                [](const ScratchDir& dir) {
-                                 // Same size, same file: only the time tells.
-                                 std::string same_size = kListing;
-                                 same_size[0] = '#';
-                                 std::fstream file(dir / "sub/a.lst");
-                                 file << same_size;
-                                 file.close();
-                                 const struct timespec later[2] = {
-                                     {0, UTIME_OMIT}, {2000000000, 0}};
-                                 utimensat(AT_FDCWD,
-                                           (dir / "sub/a.lst").c_str(), later,
-                                           0);
-                                 return same_size;
+                                 const std::string text = RewriteSameSize(dir);
+                                 SetModified(dir, {2000000000, 0});
+                                 return text;
+                               }},
+                    ChangeCase{{"RewrittenWithItsTimePutBack"},
+                               [](const ScratchDir& dir) {
+                                 // As touch -r, cp -p or rsync -t leave it.
+                                 const struct timespec before =
+                                     StatOf(dir / "sub/a.lst").st_mtim;
+                                 const std::string text = RewriteSameSize(dir);
+                                 SetModified(dir, before);
+                                 return text;
                                }},
                     ChangeCase{{"DirectoryRemoved"},
                                [](const ScratchDir& dir) {
@@ -206,6 +233,70 @@ INSTANTIATE_TEST_SUITE_P(
                                  return std::string("a new file\r\n");
                                }}),
     CaseName());
+
+// Where the kernel grants it, the run holds a lease on its input: another
+// process that opens the file for writing is told to wait for an instant
+// only (the lease is given up at once), and is seen even when it writes
+// nothing the file's times or size would show.
+TEST_F(InPlaceRunTest, LeaseSeesAWriterAndLetsItGoAtOnce) {
+  WriteFile(At("a.lst"), kListing);
+  TempFileLock lock(dir_.path());
+  ChildProcess child({{"a.lst"}, dir_.path()});
+  lock.WaitForRunOf(&child, At("a.lst"));
+  const int first = open(At("a.lst").c_str(), O_WRONLY | O_NONBLOCK);
+  const int first_error = errno;
+  if (first >= 0)
+    close(first);
+  ASSERT_EQ(first, -1) << "no lease was held";
+  ASSERT_EQ(first_error, EWOULDBLOCK);
+  int writer = -1;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+    writer = open(At("a.lst").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0)
+      std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_GE(writer, 0) << "the lease was not given up";
+  EXPECT_TRUE(child.Running());
+  close(writer);
+  lock.Release();
+  ExpectNotice(child.Wait(), CannotReplace("a.lst", kChangedDuringTheRun));
+  EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
+}
+
+// A file server's write lease makes the first opening of the input wait;
+// it is released within a moment, and the run converts in place as a
+// named run would.
+TEST_F(InPlaceRunTest, InputUnderAnotherLeaseIsWaitedFor) {
+  WriteFile(At("a.lst"), kListing);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t server = fork();
+  if (server == 0) {
+    sigset_t io;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    sigprocmask(SIG_BLOCK, &io, nullptr);
+    const int fd = open(At("a.lst").c_str(), O_RDONLY);
+    const char held = fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t said = write(ready[1], &held, 1);
+    int signal_number;
+    sigwait(&io, &signal_number);
+    std::this_thread::sleep_for(milliseconds(300));
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    _exit(0);
+  }
+  char held = 'n';
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_EQ(held, 'y') << "no write lease here";
+  ExpectCompleteRun(Run({"a.lst"}));
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+  waitpid(server, nullptr, 0);
+}
 
 struct FlushCase : NamedCase {
   std::vector<std::string> faults;

@@ -1,0 +1,144 @@
+// Who can make a run wait, and for how long: every file a run writes or
+// replaces is locked with a writer's lock, which only a process that may
+// write the file can hold, so a run waits for another run as long as it
+// takes; a lock that any reader could hold stalls it ten seconds at most,
+// and other kinds of lock (flock) not at all.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "tests/case_name.h"
+#include "tests/child_process.h"
+#include "tests/fifo_feed.h"
+#include "tests/listing.h"
+#include "tests/run_fixture.h"
+#include "tests/run_lock.h"
+#include "tests/scratch_dir.h"
+#include "tests/temp_file_lock.h"
+
+namespace vunda_test {
+namespace {
+
+using std::chrono::milliseconds;
+
+using WaitingTest = RunInScratchDir;
+
+// Run B writes x.lst from a pipe that pauses; run A, converting x.lst in
+// place meanwhile, waits for B's lock on the file it replaces, then
+// converts all of B's text. Neither run's text is lost in the other's.
+TEST_F(WaitingTest, InPlaceRunWaitsForANamedRunIntoItsInput) {
+  WriteFile(At("x.lst"), "");
+  FifoFeed feed(At("in.fifo"));
+  ChildProcess writer({{"in.fifo", "x.lst"}, dir_.path()});
+  feed.Open();
+  feed.Feed(LongListing("first", 10));
+  ASSERT_TRUE(writer.WaitUntilHolding(At("x.lst")));
+  ChildProcess in_place({{"x.lst"}, dir_.path()});
+  ASSERT_TRUE(in_place.WaitUntilHolding(At("x.lst")));
+  std::this_thread::sleep_for(milliseconds(1500));
+  EXPECT_TRUE(in_place.Running()) << "did not wait for the writer";
+  feed.Feed(LongListing("second", 10));
+  feed.Close();
+  ExpectCompleteRun(writer.Wait());
+  const Outcome outcome = in_place.Wait();
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.err, WaitingFor("x.lst"));
+  EXPECT_EQ(ReadFile(At("x.lst")),
+            LongListing("first", 10) + LongListing("second", 10));
+}
+
+struct ForeignLockCase : NamedCase {
+  std::vector<std::string> args;
+  std::string locked;  // the file another program holds locked
+};
+
+class ForeignLockTest : public WaitingTest,
+                        public testing::WithParamInterface<ForeignLockCase> {};
+
+// A reader's flock, which any user who can read the file may hold, is no
+// lock of a run's and stalls nothing: neither a named output nor an older
+// temp file.
+TEST_P(ForeignLockTest, ReadersFlockStallsNoRun) {
+  const ForeignLockCase& c = GetParam();
+  WriteFile(At("a.lst"), kListing);
+  WriteFile(At(c.locked), "locked by a reader\r\n");
+  const int reader = open(At(c.locked).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(reader, LOCK_SH), 0);
+  ExpectCompleteRun(Run(c.args));
+  EXPECT_EQ(ReadFile(At(c.args.back())), kInterleaved);
+  close(reader);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ForeignLockTest,
+    testing::Values(
+        ForeignLockCase{{"NamedOutput"}, {"a.lst", "out.lst"}, "out.lst"},
+        ForeignLockCase{{"OlderTempFile"}, {"a.lst"}, "vunda.tmp"}),
+    CaseName());
+
+// A reader's lock of the kind runs take may be another run's (one that
+// cannot write its input holds one) or any reader's: the run waits about
+// ten seconds, saying so after one, then gives the notice with the file
+// untouched.
+TEST_F(WaitingTest, ReadersLockIsWaitedForTenSecondsAtMost) {
+  WriteFile(At("a.lst"), kListing);
+  WriteFile(At("out.lst"), "read by another program\r\n");
+  const int reader = open(At("out.lst").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(LockWholeFile(reader, false));
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome outcome = Run({"a.lst", "out.lst"});
+  EXPECT_GE(std::chrono::steady_clock::now() - started,
+            std::chrono::seconds(9));
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(
+      outcome.err,
+      "vunda: waiting for another program to let go of 'out.lst'\n" +
+          CannotCreateOutput("out.lst", "it is locked by another program") +
+          kNotice);
+  EXPECT_EQ(ReadFile(At("out.lst")), "read by another program\r\n");
+  close(reader);
+}
+
+// A run as root gives its temp file the input's owner before the rename;
+// another root run in the same directory waits for it all the same.
+TEST_F(WaitingTest, TempFileOfAnotherOwnerIsWaitedFor) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "giving a file to another user needs root";
+  WriteFile(At("a.lst"), kListing);
+  TempFileLock lock(dir_.path(), "another run's text, given to its owner");
+  ASSERT_EQ(chown(At("vunda.tmp").c_str(), 4321, 4321), 0);
+  ChildProcess child({{"a.lst"}, dir_.path()});
+  lock.ExpectWaiting(&child, At("a.lst"));
+  lock.Release();
+  ExpectCompleteRun(child.Wait());
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+}
+
+// A run's temp file may already have its input's mode 0400 when another
+// run of the same user finds it, which can then open it for reading only:
+// it still waits for the lock before it removes the file.
+TEST_F(WaitingTest, TempFileThatCanOnlyBeReadIsWaitedFor) {
+  if (!CanRunAsNobody())
+    GTEST_SKIP() << "needs root to run as another user";
+  GiveToNobody(dir_.path());
+  WriteFile(At("a.lst"), kListing);
+  GiveToNobody(At("a.lst"));
+  TempFileLock lock(dir_.path(), "another run's text");
+  GiveToNobody(At("vunda.tmp"));
+  chmod(At("vunda.tmp").c_str(), 0400);
+  Launch launch{{"a.lst"}, dir_.path()};
+  launch.as_nobody = true;
+  ChildProcess child(launch);
+  lock.ExpectWaiting(&child, At("a.lst"));
+  lock.Release();
+  ExpectCompleteRun(child.Wait());
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+}
+
+}  // namespace
+}  // namespace vunda_test
