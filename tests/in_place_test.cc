@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "tests/case_name.h"
@@ -399,6 +401,214 @@ TEST_F(InPlaceRunTest, ConvertedFileKeepsTheInputsAccessAclAlone) {
     EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
   }
 }
+
+// What a file's mode and access ACL grant each class of user: its owner,
+// its owning group, others, and each user or group the ACL names. The
+// owner's bits bound nobody, since the owner may change them at will.
+struct Grants {
+  unsigned owner = 0, group = 0, other = 0;
+  std::map<std::pair<int, std::uint32_t>, unsigned> named;
+
+  Grants(mode_t mode, const std::string& acl)
+      : owner(mode >> 6 & 7), group(mode >> 3 & 7), other(mode & 7) {
+    unsigned mask = 7;
+    for (const AclEntry& entry : AclEntries(acl)) {
+      if (entry.tag == AclEntry::kMask)
+        mask = entry.perm;
+    }
+    for (const AclEntry& entry : AclEntries(acl)) {
+      if (entry.tag == AclEntry::kOwningGroup)
+        group = entry.perm & mask;
+      if (entry.tag == AclEntry::kUser || entry.tag == AclEntry::kGroup)
+        named[{entry.tag, entry.id}] = entry.perm & mask;
+    }
+  }
+
+  // True when nobody is granted here what `limit` does not grant them.
+  bool Within(const Grants& limit) const {
+    const auto inside = [](unsigned a, unsigned b) { return (a & ~b) == 0; };
+    bool within = inside(group, limit.group) && inside(other, limit.other);
+    for (const auto& [who, perm] : named) {
+      const auto found = limit.named.find(who);
+      within = within &&
+               inside(perm, found == limit.named.end() ? 0 : found->second);
+    }
+    return within;
+  }
+};
+
+// The temp file's states as the fault shim recorded them: each line
+// "MODE UID GID ACL", the mode in octal, the ACL in hex or "-".
+std::vector<Grants> RecordedStates(const std::string& log) {
+  std::vector<Grants> states;
+  for (const std::string& line : Lines(ReadFile(log))) {
+    unsigned mode, uid, gid;
+    char acl_hex[2048] = "";
+    if (std::sscanf(line.c_str(), "%o %u %u %2047s", &mode, &uid, &gid,
+                    acl_hex) != 4)
+      continue;
+    std::string acl;
+    for (std::size_t i = 0; acl_hex[0] != '-' && acl_hex[i]; i += 2)
+      acl += static_cast<char>(
+          std::stoi(std::string(acl_hex + i, 2), nullptr, 16));
+    states.emplace_back(mode, acl);
+  }
+  return states;
+}
+
+struct AccessCase : NamedCase {
+  mode_t mode;
+  std::string acl;  // empty: none
+};
+
+class AttributeStepsTest : public InPlaceRunTest,
+                           public testing::WithParamInterface<AccessCase> {};
+
+// The temp file takes the input's mode, owner, group and ACL step by step;
+// at no step, and so in no state a killed run leaves, does it grant anyone
+// more than the result, which grants what the input did. When the rename
+// then fails, the file is made private again just as carefully.
+TEST_P(AttributeStepsTest, NoStepGrantsMoreThanTheResult) {
+  const AccessCase& c = GetParam();
+  for (const bool rename_fails : {false, true}) {
+    SCOPED_TRACE(rename_fails ? "the rename fails" : "converted");
+    WriteFile(At("a.lst"), kListing);
+    chmod(At("a.lst").c_str(), c.mode);
+    if (!c.acl.empty()) {
+      ASSERT_TRUE(SetAcl(At("a.lst"), c.acl));
+    }
+    const Grants input(StatOf(At("a.lst")).st_mode, AclOf(At("a.lst")));
+    const std::string log = At("states.log");
+    std::remove(log.c_str());
+    std::vector<std::string> settings = {"VUNDA_SHIM_STATES=" + log};
+    if (rename_fails)
+      settings.push_back("VUNDA_SHIM_RENAME_ERRNO=18");
+    const Outcome outcome = RunWithShim({"a.lst"}, dir_.path(), settings);
+    const std::string result_path = At(rename_fails ? "vunda.tmp" : "a.lst");
+    EXPECT_EQ(ReadFile(result_path), kInterleaved);
+    const std::string acl = AclOf(result_path);
+    const Grants result(StatOf(result_path).st_mode,
+                        acl == "<none>" ? "" : acl);
+    if (rename_fails) {
+      ExpectNotice(outcome);
+      EXPECT_TRUE(result.Within(Grants(0600, "")));
+    } else {
+      ExpectCompleteRun(outcome);
+      EXPECT_TRUE(result.Within(input) && input.Within(result));
+    }
+    const std::vector<Grants> states = RecordedStates(log);
+    ASSERT_FALSE(states.empty());
+    for (std::size_t step = 0; step < states.size(); ++step)
+      EXPECT_TRUE(states[step].Within(input)) << "step " << step;
+    std::remove(At("vunda.tmp").c_str());
+  }
+}
+
+constexpr std::uint32_t kSomeUser = 4321;
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, AttributeStepsTest,
+    testing::Values(AccessCase{{"OwnerOnly"}, 0400, ""},
+                    AccessCase{{"GroupAndOthers"}, 0664, ""},
+                    AccessCase{{"AclForOneUser"},
+                               0600,
+                               AclBytes({{AclEntry::kOwner, 6},
+                                         {AclEntry::kUser, 4, kSomeUser},
+                                         {AclEntry::kOwningGroup, 0},
+                                         {AclEntry::kMask, 4},
+                                         {AclEntry::kOther, 0}})}),
+    CaseName());
+
+// A user converts her own file whose group she is no member of: the group
+// cannot be given, so the file's group now is hers, which gets nothing the
+// input's group had, and one warning says so; the conversion is done.
+TEST_F(InPlaceRunTest, GroupThatCannotBeKeptGetsNoAccess) {
+  if (!CanRunAsNobody())
+    GTEST_SKIP() << "needs root to give a file a group its owner is not in";
+  const struct {
+    const char* name;
+    std::string acl;
+    mode_t mode;
+  } cases[] = {
+      {"no ACL", "", 02640},
+      {"ACL",
+       AclBytes({{AclEntry::kOwner, 6},
+                 {AclEntry::kUser, 4, kSomeUser},
+                 {AclEntry::kOwningGroup, 4},
+                 {AclEntry::kMask, 4},
+                 {AclEntry::kOther, 0}}),
+       0640},
+  };
+  GiveToNobody(dir_.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(At("a.lst"), kListing);
+    GiveToNobody(At("a.lst"));
+    ASSERT_EQ(chown(At("a.lst").c_str(), static_cast<uid_t>(-1), kSomeUser), 0);
+    chmod(At("a.lst").c_str(), c.mode);
+    if (!c.acl.empty()) {
+      ASSERT_TRUE(SetAcl(At("a.lst"), c.acl));
+    }
+    Launch launch{{"a.lst"}, dir_.path()};
+    launch.as_nobody = true;
+    const Outcome outcome = RunVunda(launch);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.err,
+              "vunda: warning: a.lst is converted, but its group could not be "
+              "kept (Operation not permitted), so its group has no access to "
+              "it\n");
+    EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+    const struct stat st = StatOf(At("a.lst"));
+    EXPECT_NE(st.st_gid, kSomeUser);
+    const std::string acl = AclOf(At("a.lst"));
+    const Grants result(st.st_mode, acl == "<none>" ? "" : acl);
+    EXPECT_EQ(result.group, 0u);
+    EXPECT_EQ(st.st_mode & S_ISGID, 0u);
+    EXPECT_EQ(result.owner, 6u);
+    if (!c.acl.empty()) {
+      EXPECT_EQ(result.named.at({AclEntry::kUser, kSomeUser}), 4u)
+          << "a user the ACL names keeps his access";
+    }
+  }
+}
+
+struct AclReadCase : NamedCase {
+  int error;
+  std::string words;  // of the notice's reason; empty: the run converts
+};
+
+class AclReadTest : public InPlaceRunTest,
+                    public testing::WithParamInterface<AclReadCase> {};
+
+// The input's ACL is read as soon as it is held. Where it cannot be read,
+// the run stops there with the system's words, before anything is
+// written; a file system that keeps no ACLs has none to carry.
+TEST_P(AclReadTest, UnreadableAclStopsTheRunBeforeAnythingIsWritten) {
+  const AclReadCase& c = GetParam();
+  WriteFile(At("a.lst"), kListing);
+  const Outcome outcome =
+      RunWithShim({"a.lst"}, dir_.path(),
+                  {"VUNDA_SHIM_XATTR_ERRNO=" + std::to_string(c.error)});
+  if (c.words.empty()) {
+    ExpectCompleteRun(outcome);
+    EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+  } else {
+    ExpectNotice(outcome,
+                 Reason("cannot read the access list of 'a.lst': " + c.words));
+    EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+  }
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, AclReadTest,
+    testing::Values(AclReadCase{{"DeviceFault"}, EIO, "Input/output error"},
+                    AclReadCase{{"Refused"}, EACCES, "Permission denied"},
+                    AclReadCase{
+                        {"NotPermitted"}, EPERM, "Operation not permitted"},
+                    AclReadCase{{"NoAclsHere"}, ENOTSUP, ""},
+                    AclReadCase{{"NoExtendedAttributes"}, ENOSYS, ""}),
+    CaseName());
 
 // An older vunda.tmp, left open to everyone by a run killed just before
 // its rename, is removed and never written: a reader that opened it then

@@ -59,6 +59,21 @@ inline std::string AclOf(const std::string& path,
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 
+// The entries of an ACL attribute's `bytes`.
+inline std::vector<AclEntry> AclEntries(const std::string& bytes) {
+  std::vector<AclEntry> entries;
+  for (std::size_t at = 4; at + 8 <= bytes.size(); at += 8) {
+    AclEntry entry{};
+    std::uint16_t tag;
+    std::memcpy(&tag, &bytes[at], 2);
+    std::memcpy(&entry.perm, &bytes[at + 2], 2);
+    std::memcpy(&entry.id, &bytes[at + 4], 4);
+    entry.tag = static_cast<AclEntry::Tag>(tag);
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
 inline bool SetAcl(const std::string& path, const std::string& bytes,
                    const char* name = kAccessAcl) {
   return setxattr(path.c_str(), name, bytes.data(), bytes.size(), 0) == 0;
