@@ -200,28 +200,41 @@ TEST_F(FileIdentityTest, InPlaceOnALinkReplacesTheLink) {
 
 struct TempAsInputCase : NamedCase {
   std::vector<std::string> args;
+  bool temp_is_link = false;  // vunda.tmp is a link to a.lst
 };
 
 class TempAsInputTest : public FileIdentityTest,
                         public testing::WithParamInterface<TempAsInputCase> {};
 
+// The temp file cannot be its own input, by whatever name, and nor can a
+// link that stands under its name: refused before anything is touched,
+// the link kept.
 TEST_P(TempAsInputTest, RefusesBeforeWritingAnything) {
-  WriteFile(At("vunda.tmp"), kListing);
+  const TempAsInputCase& c = GetParam();
+  if (c.temp_is_link) {
+    WriteFile(At("a.lst"), kListing);
+    ASSERT_EQ(symlink("a.lst", At("vunda.tmp").c_str()), 0);
+  } else {
+    WriteFile(At("vunda.tmp"), kListing);
+  }
   ASSERT_EQ(symlink("vunda.tmp", At("link.lst").c_str()), 0);
-  ExpectNotice(
-      Run(GetParam().args),
-      NotInPlace(GetParam().args[0], "it is the temporary file itself"));
+  ExpectNotice(Run(c.args),
+               NotInPlace(c.args[0], "it is the temporary file itself"));
   EXPECT_EQ(ReadFile(At("vunda.tmp")), kListing);
+  EXPECT_EQ(S_ISLNK(StatOf(At("vunda.tmp")).st_mode), c.temp_is_link);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TempAsInputTest,
-    testing::Values(TempAsInputCase{{"OwnName"}, {"vunda.tmp"}},
-                    TempAsInputCase{{"DotSlash"}, {"./vunda.tmp"}},
-                    TempAsInputCase{{"WithBlockSwitch"}, {"vunda.tmp", "/err"}},
-                    TempAsInputCase{{"ThroughALink"}, {"link.lst"}},
-                    TempAsInputCase{{"OutputByAnotherPath"},
-                                    {"vunda.tmp", "./vunda.tmp"}}),
+    testing::Values(
+        TempAsInputCase{{"OwnName"}, {"vunda.tmp"}},
+        TempAsInputCase{{"DotSlash"}, {"./vunda.tmp"}},
+        TempAsInputCase{{"WithBlockSwitch"}, {"vunda.tmp", "/err"}},
+        TempAsInputCase{{"ThroughALink"}, {"link.lst"}},
+        TempAsInputCase{{"OutputByAnotherPath"}, {"vunda.tmp", "./vunda.tmp"}},
+        TempAsInputCase{{"LinkUnderTheTempName"}, {"vunda.tmp"}, true},
+        TempAsInputCase{
+            {"LinkUnderTheTempNameByPath"}, {"./vunda.tmp", "/err"}, true}),
     CaseName());
 
 TEST_F(FileIdentityTest, TempFileConvertsIntoAnotherFile) {

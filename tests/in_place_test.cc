@@ -690,7 +690,8 @@ TEST_F(InPlaceRunTest, SecondRunWaitsForTheTempFileLock) {
 
 // Where the file system cannot lock at all, the run converts without the
 // lock. Any other failure to lock is a failure: the notice, and nothing
-// left behind that the run made, while an older temp file stays as it was.
+// left behind that the run made, while an older temp file or a named
+// output stays as it was.
 TEST_F(InPlaceRunTest, FileSystemThatCannotLockStillConverts) {
   struct {
     int error;
@@ -700,29 +701,66 @@ TEST_F(InPlaceRunTest, FileSystemThatCannotLockStillConverts) {
                {ENOSYS, true},
                {EINVAL, true},
                {EIO, false}};
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string written;  // the file the text goes to
+    std::string before;   // what stands there before the run
+  } targets[] = {
+      {"in place", {"a.lst"}, "a.lst", ""},
+      {"older temp file", {"a.lst"}, "a.lst", "left by an earlier run"},
+      {"named output", {"a.lst", "out.lst"}, "out.lst", "an older text"},
+  };
   for (const auto& c : cases) {
-    for (const bool leftover : {false, true}) {
-      SCOPED_TRACE("errno " + std::to_string(c.error) +
-                   (leftover ? ", older temp file" : ""));
+    for (const auto& target : targets) {
+      SCOPED_TRACE("errno " + std::to_string(c.error) + ", " + target.name);
       WriteFile(At("a.lst"), kListing);
-      if (leftover)
-        WriteFile(At("vunda.tmp"), "left by an earlier run");
+      const std::string kept =
+          target.args.size() == 1 ? At("vunda.tmp") : At("out.lst");
+      if (!target.before.empty())
+        WriteFile(kept, target.before);
       const Outcome outcome =
-          RunWithShim({"a.lst"}, dir_.path(),
+          RunWithShim(target.args, dir_.path(),
                       {"VUNDA_SHIM_LOCK_ERRNO=" + std::to_string(c.error)});
       if (c.converts) {
         ExpectCompleteRun(outcome);
-        EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+        EXPECT_EQ(ReadFile(At(target.written)), kInterleaved);
         EXPECT_FALSE(Exists(At("vunda.tmp")));
       } else {
         ExpectNotice(outcome);
         EXPECT_EQ(ReadFile(At("a.lst")), kListing);
-        EXPECT_EQ(ReadFile(At("vunda.tmp")),
-                  leftover ? "left by an earlier run" : "<missing>");
+        EXPECT_EQ(ReadFile(kept),
+                  target.before.empty() ? "<missing>" : target.before);
       }
       std::remove(At("vunda.tmp").c_str());
+      std::remove(At("out.lst").c_str());
     }
   }
+}
+
+// A hard link made to a fresh temp file before its lock is granted gives
+// it a name that another program could read the text through: that file
+// is given up, with nothing in it, and a fresh one taken.
+TEST_F(InPlaceRunTest, TempFileLinkedBeforeItsLockIsNotUsed) {
+  WriteFile(At("a.lst"), kListing);
+  ExpectCompleteRun(
+      RunWithShim({"a.lst"}, dir_.path(),
+                  {"VUNDA_SHIM_LINK_BEFORE_LOCK=" + At("stolen.lst")}));
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+  EXPECT_EQ(StatOf(At("a.lst")).st_nlink, 1u);
+  EXPECT_EQ(ReadFile(At("stolen.lst")), "");
+}
+
+// A file put under the temp file's name after the text was flushed is not
+// the run's: it never takes the input's place.
+TEST_F(InPlaceRunTest, TempFileSwappedBeforeTheRenameIsNotMoved) {
+  WriteFile(At("a.lst"), kListing);
+  WriteFile(At("foreign.lst"), "another program's file\r\n");
+  const Outcome outcome = RunWithShim(
+      {"a.lst"}, dir_.path(), {"VUNDA_SHIM_SWAP_TEMP=" + At("foreign.lst")});
+  ExpectNotice(outcome, CannotReplace("a.lst", "No such file or directory"));
+  EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+  EXPECT_EQ(ReadFile(At("vunda.tmp")), "another program's file\r\n");
 }
 
 struct ForeignTempCase : NamedCase {
