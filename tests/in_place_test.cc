@@ -347,6 +347,18 @@ INSTANTIATE_TEST_SUITE_P(
                               true}),
     CaseName());
 
+// A warning names the file as a reason does: a name that could drive the
+// terminal shows escaped, on one line.
+TEST_F(InPlaceRunTest, WarningShowsAnOddNameEscaped) {
+  WriteFile(At("a\tb.lst"), kListing);
+  const Outcome outcome =
+      RunWithShim({"a\tb.lst"}, dir_.path(), {"VUNDA_SHIM_DIR_FSYNC_ERRNO=5"});
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.err,
+            NotDurableWarning("$'a\\tb.lst'", "Input/output error"));
+  EXPECT_EQ(ReadFile(At("a\tb.lst")), kInterleaved);
+}
+
 // A directory that may be written but not read (mode 0300) cannot be
 // opened for its flush; the file system is flushed as a whole instead.
 TEST_F(InPlaceRunTest, UnreadableInputDirectoryIsFlushedAsAWhole) {

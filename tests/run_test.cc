@@ -267,7 +267,26 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"ThreeNames"}, {"a.lst", "b.lst", "c.lst"}, kTooManyNames},
         FailureCase{{"SwitchAfterOutput"},
                     {"a.lst", "b.lst", "/err"},
-                    kSwitchWithOutput}),
+                    kSwitchWithOutput},
+        // A name reaches standard error as one line of printable bytes,
+        // whatever it holds, and an ordinary one as it is.
+        FailureCase{{"NameThatDrivesTheTerminal"},
+                    {"x\x1b]0;OWNED\a\x1b[2J.lst"},
+                    Reason("cannot open input $'x\\e]0;OWNED\\a\\e[2J.lst': " +
+                           kNoSuchFile)},
+        FailureCase{{"NameThatForgesALine"},
+                    {"a.lst\nvunda: all files converted"},
+                    Reason("cannot open input $'a.lst\\nvunda: all files "
+                           "converted': " +
+                           kNoSuchFile)},
+        FailureCase{{"NameOfInvalidUtf8"},
+                    {"m\xeb\xf8" "en\xed.lst"},
+                    Reason("cannot open input $'m\\xEB\\xF8" "en\\xED.lst': " +
+                           kNoSuchFile)},
+        FailureCase{{"CzechName"},
+                    {"m\xc4\x9b\xc5\x99\x65n\xc3\xad.lst"},
+                    CannotOpenInput("m\xc4\x9b\xc5\x99\x65n\xc3\xad.lst",
+                                    kNoSuchFile)}),
     CaseName());
 
 // Whoever reads the output sees every unit completed before the run waits
