@@ -294,6 +294,21 @@ TEST(RunDriverTest, OpenedOutputDecidesAgain) {
   EXPECT_EQ(files.Find("a.lst")->content, listing) << "never emptied";
 }
 
+// The output's name comes to lead to the temp file between its look-up
+// and its opening: the run converts in place, having let go of the file
+// it opened, so that it never waits for its own lock on the temp file.
+TEST(RunDriverTest, OpenedOutputThatIsTheTempFileIsLetGo) {
+  const std::string listing = OrdinaryListing();
+  FakeFileSystem files;
+  files.Add("a.lst", listing);
+  files.before_open_output = [&] { files.Link("b.lst", "vunda.tmp", false); };
+  FakeConsole console;
+  const RunRecord run = RunWith(&files, &console, {"a.lst", "b.lst"});
+  EXPECT_EQ(run.status, 0) << run.warning;
+  EXPECT_EQ(files.moves, std::vector<std::string>{"vunda.tmp -> a.lst"});
+  EXPECT_EQ(files.Find("a.lst")->content, listing);
+}
+
 // A symbolic link under the temp file's name is not the temp file: the
 // file it points to is an input or output like any other.
 TEST(RunDriverTest, LinkUnderTheTempNameIsNotTheTempFile) {
