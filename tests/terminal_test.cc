@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -48,6 +49,7 @@ TEST_F(TerminalTest, NoticeWaitsForAKeyAndShowsExactBytes) {
   session->Type("x");
   EXPECT_EQ(session->Wait(), 1);
   EXPECT_EQ(session->screen(), kFailingRunScreen) << "the key is not echoed";
+  EXPECT_TRUE(session->InCookedMode()) << "the terminal is put back";
 }
 
 TEST_F(TerminalTest, CtrlCIsAnOrdinaryKeyDuringTheWait) {
@@ -166,12 +168,31 @@ TEST_F(TerminalTest, SetsidRunsWithoutTheKeyWait) {
   EXPECT_EQ(session.screen(), kFailingRunScreen);
 }
 
-// A signal that the run does not handle and whose default action ends
-// the process, arriving during the key wait: the terminal gets its
-// settings back, and the process still ends by that signal, as its caller
-// expects.
+// Signals whose default action ends the process, but for those the run
+// acts on itself: the break keys, and the two it ignores so that a failed
+// write reports instead.
+std::vector<int> EndingSignals() {
+  const int not_ending[] = {SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU,
+                            SIGCONT, SIGCHLD, SIGURG,  SIGWINCH};
+  const int acted_on[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+  std::vector<int> signals;
+  for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+    if (signal_number > SIGSYS && signal_number < SIGRTMIN)
+      continue;  // reserved by the C library
+    if (std::count(std::begin(not_ending), std::end(not_ending),
+                   signal_number) == 0 &&
+        std::count(std::begin(acted_on), std::end(acted_on), signal_number) ==
+            0)
+      signals.push_back(signal_number);
+  }
+  return signals;
+}
+
+// Any signal whose default action ends the process, arriving during the
+// key wait: the terminal gets its settings back, and the process still
+// ends by that signal, as its caller expects.
 TEST_F(TerminalTest, TerminalIsRestoredWhenASignalEndsTheKeyWait) {
-  for (int signal_number : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGRTMIN}) {
+  for (int signal_number : EndingSignals()) {
     SCOPED_TRACE(strsignal(signal_number));
     auto session = StartFailingRun();
     ASSERT_TRUE(session->WaitFor(kNotice));
