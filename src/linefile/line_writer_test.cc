@@ -64,18 +64,21 @@ TEST(LineWriterTest, OnlyWholeUnitsLeaveBeforeClose) {
 }
 
 // Lines built by an Appender from fixed and free pieces, as the reshaper
-// builds them: some short, one longer than the batches of up to three
-// units that the tests use.
+// builds them.
 struct BuiltLines {
   std::string text;
   std::vector<std::size_t> ends;  // where each line ends, its CR LF included
 
-  explicit BuiltLines(LineWriter* writer) {
+  // Some short, one longer than the batches of up to three units that the
+  // tests use.
+  static inline const std::vector<std::size_t> kDefaultTails = {
+      0, 5, 40, 0, 3 * kUnit + 44, 17, 1, 2, 3, 90};
+
+  // A line for each of `tails`, that long a free piece between fixed ones.
+  explicit BuiltLines(LineWriter* writer,
+                      const std::vector<std::size_t>& tails = kDefaultTails) {
     const std::string field(28, 'f');
-    for (std::size_t tail :
-         {std::size_t{0}, std::size_t{5}, std::size_t{40}, std::size_t{0},
-          3 * kUnit + 44, std::size_t{17}, std::size_t{1}, std::size_t{2},
-          std::size_t{3}, std::size_t{90}}) {
+    for (std::size_t tail : tails) {
       writer->SetInputLine(ends.size() + 1);
       const std::string free(tail, char('a' + ends.size()));
       LineWriter::Appender out(writer);
@@ -118,30 +121,49 @@ TEST(LineWriterTest, AppenderBuildsLinesAcrossBatches) {
   }
 }
 
+// Each unit of `tails`' lines failing in turn is reported at the line that
+// completed it, in batches of `batch_units`.
+void ExpectEachUnitFailsAtItsLine(const std::vector<std::size_t>& tails,
+                                  std::size_t batch_units) {
+  FakeOutputFile sizing;
+  LineWriter sizer(&sizing);
+  const BuiltLines reference(&sizer, tails);
+  const std::size_t units = (reference.text.size() + kUnit - 1) / kUnit;
+  for (std::size_t unit = 0; unit < units; ++unit) {
+    SCOPED_TRACE(testing::Message()
+                 << batch_units << " units a batch, unit " << unit);
+    FakeOutputFile file;
+    file.FailAt(unit * kUnit, 28);
+    LineWriter writer(&file, batch_units);
+    try {
+      const BuiltLines lines(&writer, tails);
+      writer.Close();
+      ADD_FAILURE() << "should have failed";
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.code, 28);
+      EXPECT_EQ(failure.line, reference.LineCompleting(unit));
+      EXPECT_EQ(file.written(), reference.text.substr(0, unit * kUnit));
+    }
+  }
+}
+
 // Each unit failing in turn is reported at the line that completed it,
 // whatever the batch.
 TEST(LineWriterTest, AppenderUnitFailsAtTheLineThatCompletedIt) {
-  FakeOutputFile sizing;
-  LineWriter sizer(&sizing);
-  const BuiltLines reference(&sizer);
-  const std::size_t units = (reference.text.size() + kUnit - 1) / kUnit;
   for (std::size_t batch_units :
-       {std::size_t{1}, std::size_t{2}, LineWriter::kDefaultBatchUnits}) {
-    for (std::size_t unit = 0; unit < units; ++unit) {
-      SCOPED_TRACE(testing::Message()
-                   << batch_units << " units a batch, unit " << unit);
-      FakeOutputFile file;
-      file.FailAt(unit * kUnit, 28);
-      LineWriter writer(&file, batch_units);
-      try {
-        const BuiltLines lines(&writer);
-        writer.Close();
-        ADD_FAILURE() << "should have failed";
-      } catch (const IoFailure& failure) {
-        EXPECT_EQ(failure.code, 28);
-        EXPECT_EQ(failure.line, reference.LineCompleting(unit));
-        EXPECT_EQ(file.written(), reference.text.substr(0, unit * kUnit));
-      }
+       {std::size_t{1}, std::size_t{2}, LineWriter::kDefaultBatchUnits})
+    ExpectEachUnitFailsAtItsLine(BuiltLines::kDefaultTails, batch_units);
+}
+
+// A free piece that crosses the batch's end goes through the writer, and
+// the line's later pieces may complete a unit that the piece began: that
+// unit is the line's too, wherever the line began in the batch.
+TEST(LineWriterTest, UnitCompletedAfterAPieceCrossedTheBatchIsTheLines) {
+  for (std::size_t batch_units = 1; batch_units <= 4; ++batch_units) {
+    for (std::size_t first = 0; first <= 3 * kUnit; ++first) {
+      for (std::size_t crossing :
+           {kUnit - 20, kUnit + 30, 2 * kUnit - 36, 2 * kUnit + 100})
+        ExpectEachUnitFailsAtItsLine({first, crossing, 0}, batch_units);
     }
   }
 }
