@@ -52,6 +52,60 @@ TEST_F(WaitingTest, InPlaceRunWaitsForANamedRunIntoItsInput) {
             LongListing("first", 10) + LongListing("second", 10));
 }
 
+// The lock that a writer's lock on `path` would meet now: F_WRLCK,
+// F_RDLCK, or F_UNLCK for none. Asked through a descriptor open for
+// reading, which breaks no lease.
+short LockOn(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool asked = fd >= 0 && fcntl(fd, F_OFD_GETLK, &probe) == 0;
+  if (fd >= 0)
+    close(fd);
+  return asked ? probe.l_type : -1;
+}
+
+struct HoldCase : NamedCase {
+  bool as_nobody;  // who cannot write the input, nor take a lease on it
+  bool leases;     // the file system grants leases
+  short lock;      // the lock the held input shows
+};
+
+class InputHoldTest : public WaitingTest,
+                      public testing::WithParamInterface<HoldCase> {};
+
+// While an in-place run works, its input is held: under a lease where the
+// kernel grants one, which needs no lock; else with a writer's lock where
+// the run may write the input, else with a reader's, which keeps writers
+// out all the same.
+TEST_P(InputHoldTest, InputIsHeldAsTheRunMay) {
+  const HoldCase& c = GetParam();
+  if (c.as_nobody && !CanRunAsNobody())
+    GTEST_SKIP() << "needs root to run as another user";
+  GiveToNobody(dir_.path());
+  WriteFile(At("x.lst"), kListing);
+  TempFileLock lock(dir_.path());
+  Launch launch{{"x.lst"}, dir_.path()};
+  launch.as_nobody = c.as_nobody;
+  if (!c.leases)
+    PreloadFaultShim(&launch, {"VUNDA_SHIM_LEASE_ERRNO=11"});
+  ChildProcess child(launch);
+  lock.WaitForRunOf(&child, At("x.lst"));
+  EXPECT_EQ(LockOn(At("x.lst")), c.lock);
+  lock.Release();
+  const Outcome outcome = child.Wait();
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+  EXPECT_EQ(ReadFile(At("x.lst")), kInterleaved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, InputHoldTest,
+    testing::Values(HoldCase{{"Leased"}, false, true, F_UNLCK},
+                    HoldCase{{"WriterWithoutALease"}, false, false, F_WRLCK},
+                    HoldCase{{"ReaderWithoutALease"}, true, true, F_RDLCK}),
+    CaseName());
+
 struct ForeignLockCase : NamedCase {
   std::vector<std::string> args;
   std::string locked;  // the file another program holds locked
