@@ -175,14 +175,20 @@ std::vector<int> EndingSignals() {
   const int not_ending[] = {SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU,
                             SIGCONT, SIGCHLD, SIGURG,  SIGWINCH};
   const int acted_on[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+#ifdef VUNDA_SANITIZED
+  // The sanitizers' runtime handles these itself and reports them.
+  const int sanitizers_own[] = {SIGSEGV, SIGBUS, SIGFPE};
+#else
+  const int sanitizers_own[] = {0};
+#endif
   std::vector<int> signals;
   for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
     if (signal_number > SIGSYS && signal_number < SIGRTMIN)
       continue;  // reserved by the C library
-    if (std::count(std::begin(not_ending), std::end(not_ending),
-                   signal_number) == 0 &&
-        std::count(std::begin(acted_on), std::end(acted_on), signal_number) ==
-            0)
+    const auto listed = [&](const auto& list) {
+      return std::count(std::begin(list), std::end(list), signal_number) > 0;
+    };
+    if (!listed(not_ending) && !listed(acted_on) && !listed(sanitizers_own))
       signals.push_back(signal_number);
   }
   return signals;
