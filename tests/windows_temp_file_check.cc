@@ -147,14 +147,24 @@ DWORD WINAPI TakeTempFile(void* run) {
   return 0;
 }
 
+// `name` held as an in-place run holds its input, once the run has read
+// it and closed its text.
+std::unique_ptr<vunda::HeldInput> HeldAndRead(vunda::RealFileSystem* files,
+                                              const char* name) {
+  std::unique_ptr<vunda::HeldInput> held =
+      files->HoldInput(name, &g_waits).file;
+  if (held)
+    held->Text()->Close();
+  return held;
+}
+
 void CheckHeldAndMoved(vunda::RealFileSystem* files, const std::wstring& user) {
   Write("target.lst", "old\r\n");
   // Open to everyone, which no new file is by default.
   const std::wstring shared_list = L"D:P(A;;FA;;;" + user + L")(A;;FA;;;WD)";
   SetAccessList(L"target.lst", shared_list);
   const std::wstring target_list = AccessListOf(L"target.lst");
-  std::unique_ptr<vunda::HeldInput> held =
-      files->HoldInput("target.lst", &g_waits).file;
+  std::unique_ptr<vunda::HeldInput> held = HeldAndRead(files, "target.lst");
 
   std::unique_ptr<vunda::TempFile> temp =
       files->CreateTemp("vunda.tmp", {}, &g_waits).file;
@@ -224,7 +234,7 @@ struct PreparedMove {
 
 PreparedMove PrepareMove(vunda::RealFileSystem* files) {
   Write("target.lst", "old\r\n");
-  PreparedMove move{files->HoldInput("target.lst", &g_waits).file,
+  PreparedMove move{HeldAndRead(files, "target.lst"),
                     files->CreateTemp("vunda.tmp", {}, &g_waits).file};
   if (move.temp) {
     const std::string text = "new\r\n";
