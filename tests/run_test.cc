@@ -50,9 +50,10 @@ TEST_F(RunTest, LongLinesSurviveAnInPlaceRun) {
   for (int i = 0; i < 20000; ++i)
     lf_only += "line " + std::to_string(i) + "\n";
   const std::string long_line(70000, 'x');
-  WriteFile(At("a.lst"), lf_only + "\r\n" + long_line);
+  const std::string listing = "* head\r\n" + lf_only + "\r\n" + long_line;
+  WriteFile(At("a.lst"), listing);
   ExpectCompleteRun(Run({"a.lst"}));
-  EXPECT_EQ(ReadFile(At("a.lst")), lf_only + "\r\n" + long_line + "\r\n");
+  EXPECT_EQ(ReadFile(At("a.lst")), listing + "\r\n");
 }
 
 TEST_F(RunTest, LongFileNamesAreUsedWhole) {
@@ -195,12 +196,57 @@ TEST_F(RunTest, OutputFeedsALaterRunBack) {
   EXPECT_EQ(ReadFile(At("b.lst")), kListing);
 }
 
-// Lines that end in LF alone are one line to vunda: the file comes back
-// with one CR LF at its end, which is why such files want unix2dos first.
-TEST_F(RunTest, LfOnlyFileIsOneLine) {
-  WriteFile(At("unix.lst"), "one\ntwo\nthree\n");
-  ExpectCompleteRun(Run({"unix.lst"}));
-  EXPECT_EQ(ReadFile(At("unix.lst")), "one\ntwo\nthree\n\r\n");
+// A file whose lines end in LF alone would be one long line, its first
+// record's fields moved to its end: it is refused before anything is
+// written, in place or into a named output.
+TEST_F(RunTest, LfOnlyFileIsRefused) {
+  const std::string lf_only =
+      Record('Q', kKey42, Fields("123456"), " tail") + "\nend\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"lf.lst"},
+        std::vector<std::string>{"lf.lst", "out.lst"}}) {
+    SCOPED_TRACE(args.back());
+    WriteFile(At("lf.lst"), lf_only);
+    ExpectNotice(Run(args), Reason("cannot convert 'lf.lst': its lines end in "
+                                   "LF alone, not CR LF (convert it with "
+                                   "unix2dos first)"));
+    EXPECT_EQ(ReadFile(At("lf.lst")), lf_only);
+    EXPECT_FALSE(Exists(At("out.lst")));
+    EXPECT_FALSE(Exists(At("vunda.tmp")));
+  }
+}
+
+// A lone LF is part of its line wherever a CR ends lines: inside a later
+// line of a CR LF file, or in the first line of a file whose lines end in
+// a lone CR.
+TEST_F(RunTest, LoneLfInAFileOfCrLineEndsStaysInItsLine) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {"CR LF lines", "* head\r\nan\nLF\r\n", "* head\r\nan\nLF\r\n"},
+      {"lone CRs", "first\nline\rsecond\r", "first\nline\r\nsecond\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(At("a.lst"), c.input);
+    ExpectCompleteRun(Run({"a.lst"}));
+    EXPECT_EQ(ReadFile(At("a.lst")), c.output);
+  }
+}
+
+// What the README's Pitfalls warn of: a byte order mark hides the first
+// record's letter, and a narrow line that never pairs moves past the
+// lines after it, to the end.
+TEST_F(RunTest, ByteOrderMarkAndUnpairedNarrowLineAsThePitfallsSay) {
+  const std::string wide = Record('Q', kKey42, Fields("123456"));
+  const std::string narrow = Record('q', kKey43, Fields("246"));
+  WriteFile(At("a.lst"),
+            "\xEF\xBB\xBF" + wide + "\r\n" + narrow + "\r\n* one\r\n* two\r\n");
+  ExpectCompleteRun(Run({"a.lst"}));
+  EXPECT_EQ(ReadFile(At("a.lst")),
+            "\xEF\xBB\xBF" + wide + "\r\n* one\r\n* two\r\n" + narrow + "\r\n");
 }
 
 // As a filter: standard input in, standard output out.
@@ -280,8 +326,10 @@ INSTANTIATE_TEST_SUITE_P(
                            "converted': " +
                            kNoSuchFile)},
         FailureCase{{"NameOfInvalidUtf8"},
-                    {"m\xeb\xf8" "en\xed.lst"},
-                    Reason("cannot open input $'m\\xEB\\xF8" "en\\xED.lst': " +
+                    {"m\xeb\xf8"
+                     "en\xed.lst"},
+                    Reason("cannot open input $'m\\xEB\\xF8"
+                           "en\\xED.lst': " +
                            kNoSuchFile)},
         FailureCase{{"CzechName"},
                     {"m\xc4\x9b\xc5\x99\x65n\xc3\xad.lst"},

@@ -5,6 +5,7 @@
 
 #include "driver/command_line.h"
 #include "driver/shown_name.h"
+#include "linefile/input_head.h"
 #include "linefile/line_reader.h"
 #include "linefile/line_writer.h"
 #include "reshape/record_layout.h"
@@ -96,6 +97,20 @@ std::string Why(int error) {
     default:
       return SystemErrorText(error);
   }
+}
+
+// Reads ahead the head of the input `name`; true when its lines end in LF
+// alone, which the run refuses before it writes anything, since it would
+// take the whole file for one line.
+bool EndsLinesInLfAlone(InputHead* head) {
+  head->ReadAhead();
+  return head->EndsLinesInLfAlone();
+}
+
+RunEnd RefusedForLfAlone(const std::string& name) {
+  return RunEnd::Notice(Cannot("convert " + QuotedName(name),
+                               "its lines end in LF alone, not CR LF (convert "
+                               "it with unix2dos first)"));
 }
 
 std::string CannotOpenInput(const std::string& name, int error) {
@@ -193,6 +208,9 @@ RunEnd RunDriver::Convert(RunPlan plan) {
   Opened<InputFile> input = files_->OpenInput(plan.input_name, &input_facts);
   if (!input.file)
     return RunEnd::Notice(CannotOpenInput(plan.input_name, input.error));
+  InputHead head(input.file.get());
+  if (EndsLinesInLfAlone(&head))
+    return RefusedForLfAlone(plan.input_name);
   Opened<OpenedOutput> output =
       files_->OpenOutput(plan.written_name, &wait_report_);
   if (!output.file)
@@ -211,8 +229,7 @@ RunEnd RunDriver::Convert(RunPlan plan) {
   if (!emptied.file)
     return RunEnd::Notice(Cannot(
         "empty output " + QuotedName(plan.written_name), Why(emptied.error)));
-  return ConvertLinesOf(plan, input.file.get(), input_facts,
-                        emptied.file.get());
+  return ConvertLinesOf(plan, &head, input_facts, emptied.file.get());
 }
 
 // Only a regular file never waits for more input, so only then is the
@@ -248,14 +265,17 @@ RunEnd RunDriver::ConvertInPlace(const RunPlan& plan) {
     return RunEnd::Notice(
         Cannot("read the access list of " + QuotedName(input_name),
                Why(input_facts.access_list_error)));
+  InputHead head(input.file->Text());
+  if (EndsLinesInLfAlone(&head))
+    return RefusedForLfAlone(input_name);
   Opened<TempFile> temp =
       files_->CreateTemp(std::string(kTempName), input_facts, &wait_report_);
   if (!temp.file)
     return RunEnd::Notice(
         Cannot("create " + std::string(kTempName) + " in the working directory",
                Why(temp.error)));
-  const RunEnd end = ConvertLinesOf(plan, input.file->Text(), input_facts,
-                                    temp.file->Output());
+  const RunEnd end =
+      ConvertLinesOf(plan, &head, input_facts, temp.file->Output());
   if (end.kind != RunEnd::Kind::Complete)
     return end;
   return EndOfMove(*plan.replaced_name,

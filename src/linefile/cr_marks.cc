@@ -21,8 +21,6 @@ namespace cr_marks_internal {
 
 namespace {
 
-constexpr char kCr = '\r';
-
 bool MarkByBytes(const char* bytes, std::size_t words, std::uint64_t* marks) {
   bool ctrl_z = false;
   for (std::size_t w = 0; w < words; ++w, bytes += kBytesPerMarkWord) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "linefile/line_bytes.h"
+
 namespace vunda {
 
 // A read's CRs as bits, 64 bytes to a word: bit i of word w is set when
@@ -13,9 +15,6 @@ namespace vunda {
 // with a bit scan costs about half what a search of each line's bytes
 // does, and the scan needs no call.
 inline constexpr std::size_t kBytesPerMarkWord = 64;
-
-// The byte at which the input ends.
-inline constexpr char kCtrlZ = '\x1a';
 
 // Sets `marks[0]` to `marks[words - 1]` from the `words * 64` bytes at
 // `bytes`, in the first of the forms below, and returns whether any of

@@ -67,9 +67,6 @@ class LineReader {
   std::uint64_t lines_read() const { return lines_read_; }
 
  private:
-  // The byte after a CR that belongs to its terminator.
-  static constexpr char kLf = '\n';
-
   // Reads more into the buffer after what it holds; false at the physical
   // end of the file, and without reading again once a read has found it.
   bool Fill();

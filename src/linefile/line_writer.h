@@ -11,6 +11,7 @@
 
 #include "linefile/file_port.h"
 #include "linefile/io_failure.h"
+#include "linefile/line_bytes.h"
 #include "linefile/worker_port.h"
 #include "reshape/copy_bytes.h"
 
@@ -195,8 +196,8 @@ class LineWriter::Appender {
   }
 
   [[gnu::always_inline]] void EndLine() {
-    out_[0] = '\r';
-    out_[1] = '\n';
+    out_[0] = kCr;
+    out_[1] = kLf;
     out_ += 2;
     HandOver();
   }
