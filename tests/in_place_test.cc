@@ -103,7 +103,8 @@ TEST_F(InPlaceRunTest, FailedRenameLeavesInputAndTextInTempFile) {
   const std::string input = other / "a.lst";
   WriteFile(input, kListing);
   chmod(input.c_str(), 0644);
-  ExpectNotice(Run({input}), CannotReplace(input, kOnAnotherFileSystem));
+  ExpectNotice(Run({input}),
+               CannotReplace(input, OnAnotherFileSystem(other.path())));
   EXPECT_EQ(ReadFile(input), kListing);
   EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
   EXPECT_EQ(StatOf(At("vunda.tmp")).st_mode & 07777, 0600u);

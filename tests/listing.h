@@ -81,8 +81,14 @@ inline std::string CannotReplace(const std::string& name,
                                  const std::string& why) {
   return Reason("cannot replace '" + name + "': " + why);
 }
-inline const std::string kOnAnotherFileSystem =
-    "vunda.tmp is on another file system (Invalid cross-device link)";
+// The reason of an in-place run whose input lies in `directory` of another
+// file system than the working directory.
+inline std::string OnAnotherFileSystem(const std::string& directory) {
+  return "vunda.tmp is on another file system (Invalid cross-device link); "
+         "the converted text is left in vunda.tmp: convert the file from its "
+         "own directory (cd '" +
+         directory + "'), or with find ... -execdir vunda {} \\;";
+}
 inline const std::string kChangedDuringTheRun =
     "it changed during the run, and is left as it now is";
 inline std::string NotInPlace(const std::string& name, const std::string& why) {

@@ -78,13 +78,23 @@ std::string NotInPlace(const std::string& name, const std::string& why) {
 
 constexpr const char* kIsTheTempFile = "it is the temporary file itself";
 
-// Why a temp file was not moved into place.
-std::string NotMoved(const MoveOutcome& moved) {
+// Why the temp file was not moved to `replaced`. A rename cannot cross
+// file systems, so an input elsewhere is converted from its own
+// directory; the text the run made waits in the temp file meanwhile.
+std::string NotMoved(const MoveOutcome& moved, const std::string& replaced) {
   const std::string system_words = SystemErrorText(moved.error);
   if (!moved.other_file_system)
     return system_words;
+  const std::size_t slash = replaced.rfind('/');
+  const std::string change_directory =
+      slash == std::string::npos
+          ? ""
+          : " (cd " + QuotedName(slash == 0 ? "/" : replaced.substr(0, slash)) +
+                ")";
   return std::string(kTempName) + " is on another file system (" +
-         system_words + ")";
+         system_words + "); the converted text is left in " +
+         std::string(kTempName) + ": convert the file from its own directory" +
+         change_directory + ", or with find ... -execdir vunda {} \\;";
 }
 
 // The words for an error that a file operation reports.
@@ -303,7 +313,7 @@ RunEnd RunDriver::EndOfMove(const std::string& replaced,
                  "it changed during the run, and is left as it now is"));
     case MoveOutcome::Kind::Failed:
       return RunEnd::Notice(
-          Cannot("replace " + QuotedName(replaced), NotMoved(moved)));
+          Cannot("replace " + QuotedName(replaced), NotMoved(moved, replaced)));
   }
   if (moved.group_error)
     end.WarnGroupNotKept(replaced, SystemErrorText(moved.group_error));
