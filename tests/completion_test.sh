@@ -7,17 +7,24 @@ completion=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-touch survey.lst split.lst
+touch survey.lst split.lst "my file.lst"
+mkdir sub
+# What the completion asks of readline, noted rather than done: outside a
+# completion readline has nothing to set.
+compopt() { options+="$* "; }
 # shellcheck source=/dev/null
 source "$completion"
 
-# What completing the last of the words offers, sorted, on one line.
+# What completing the last of the words offers, sorted, on one line, then
+# the readline options it asked for, after a bar.
 offered() {
   COMP_WORDS=("$@")
   COMP_CWORD=$(($# - 1))
   COMPREPLY=()
+  options=
   _vunda
   [ ${#COMPREPLY[@]} = 0 ] || printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+  printf '| %s' "$options"
 }
 
 passed=0
@@ -36,10 +43,15 @@ check() {
   fi
 }
 
-check "input names" "survey.lst " vunda su
-check "both inputs" "split.lst survey.lst " vunda s
-check "output names" "split.lst survey.lst " vunda survey.lst s
-check "/err as the second" "/err " vunda survey.lst /er
-check "nothing after the second" "" vunda survey.lst split.lst s
+check "input names" "survey.lst | -o filenames " vunda sur
+check "both inputs" "split.lst sub survey.lst | -o filenames " vunda s
+check "output names" "split.lst sub survey.lst | -o filenames " \
+  vunda survey.lst s
+# readline shows what -o filenames offers without its directory part, so
+# /err would show as "err": with /err among them, names come as words.
+check "/err as the second" "/err | " vunda survey.lst /er
+check "/err and the files" \
+  "/err my\\ file.lst split.lst sub/ survey.lst | " vunda survey.lst ""
+check "nothing after the second" "| " vunda survey.lst split.lst s
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
