@@ -3,8 +3,10 @@
 // does the same conversion, and vunda's own reads and writing behind with
 // nothing converted, on generated listings of several sizes. Each
 // contender runs several times, interleaved, after a sync; medians are
-// printed, after the instructions vunda executes a line. The pair that
-// writes new files (vunda and the block copy) runs once more on its own.
+// printed, after the check that memory stays the same for long lines
+// (which fails the benchmark when it does not) and the instructions vunda
+// executes a line. The pair that writes new files (vunda and the block
+// copy) runs once more on its own.
 //   vunda_benchmark VUNDA WRITE_FLOOR CONVERT_AWK [SIZES_MB] [RUNS]
 
 #include <malloc.h>
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/line_memory.h"
 #include "bench/listing_generator.h"
 #include "bench/measure.h"
 #include "linefile/line_writer.h"
@@ -54,44 +57,6 @@ void CheckSameOutput(const std::string& vunda, const std::string& awk,
                  block ? "Block" : "Interleaved");
     std::exit(1);
   }
-}
-
-// Writes `megabytes` of `line_start` and then `filler` repeated, without
-// ever holding the file in memory.
-void WriteLongFile(const std::string& path, const std::string& line_start,
-                   const std::string& filler, int megabytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << line_start;
-  std::string block;
-  while (block.size() < (1u << 20))
-    block += filler;
-  block.resize(1u << 20);
-  for (int i = 0; i < megabytes; ++i)
-    out << block;
-}
-
-// Memory must not grow with the input: a single wide line and a file of
-// LF-ended lines (one line to the listing format) of 300 MB each.
-void MeasureLongLines(const std::string& vunda, const std::string& dir,
-                      long empty_peak) {
-  const std::string path = dir + "/long.lst";
-  const struct {
-    const char* name;
-    const char* start;
-    const char* filler;
-  } files[] = {{"one wide line", "QKEY-000000001", "field and tail bytes "},
-               {"LF-ended lines", "", "a line ended by LF alone\n"}};
-  for (const auto& file : files) {
-    WriteLongFile(path, file.start, file.filler, 300);
-    const Sample sample =
-        Measure({vunda, path, dir + "/long.out"}, "/dev/null");
-    std::printf(
-        "300 MB, %-15s peak RSS %ld KiB (%+ld KiB over an empty "
-        "input), %.2f s\n",
-        file.name, sample.peak_kib, sample.peak_kib - empty_peak, sample.wall);
-  }
-  std::filesystem::remove(path);
-  std::filesystem::remove(dir + "/long.out");
 }
 
 // The instructions that vunda executes converting a listing of
@@ -169,7 +134,7 @@ int Main(int argc, char** argv) {
                           Measure({vunda, empty, out}, "/dev/null").peak_kib);
   std::printf("machine: %u cores; vunda on an empty input: peak RSS %ld KiB\n",
               std::thread::hardware_concurrency(), empty_peak);
-  MeasureLongLines(vunda, dir, empty_peak);
+  const bool flat_memory = CheckLineMemory(vunda, dir, 300);
   CountInstructions(vunda, dir, empty, 20);
 
   for (int megabytes : sizes) {
@@ -287,7 +252,7 @@ int Main(int argc, char** argv) {
         ours.PeakKib() - empty_peak);
   }
   std::filesystem::remove_all(dir);
-  return 0;
+  return flat_memory ? 0 : 1;
 }
 
 }  // namespace vunda::bench
