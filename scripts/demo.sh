@@ -4,11 +4,18 @@
 # within 80 columns, every line of each result (marked + where vunda made
 # it) and one wide record with its pair under a column ruler, each field
 # under its label from the listing's header.
+# JOBS sets the number of build jobs (default: the processors).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/progress.sh
+source "$root/scripts/progress.sh"
 "$root/scripts/prerequisites.sh" build
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j "$(nproc)" >/dev/null
+build_vunda() {
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$root/build" -j "$jobs" >/dev/null
+}
+phase "building vunda in build" build_vunda
+echo
 vunda=$root/build/vunda
 sample=$root/examples/survey.lst
 
