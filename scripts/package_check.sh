@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks it with lintian (any tag fails),
-# installs it with dpkg, runs the installed vunda from PATH on the sample
-# listing, reads its manual page with man, checks its copyright file,
-# changelog and bash completion, and removes the package again. Also checks `cmake --install` and that
-# the manual page renders without warnings. Needs root for dpkg.
+# Runs the README's Install commands as they are written, which build the
+# Debian package and install it; checks the package with lintian (any tag
+# fails), runs the installed vunda from PATH on the sample listing, reads
+# its manual page with man, checks its copyright file, changelog and bash
+# completion, and removes the package again. Also checks `cmake
+# --install` and that the manual page renders without warnings. Needs
+# root, as the Install commands do.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/prerequisites.sh" package
 build=$root/build
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+# The first sh block after the README's "## Install" heading.
+install_commands=$(awk '/^## Install/ { section = 1 }
+  section && /^```sh/ { block = 1; next }
+  block && /^```/ { exit }
+  block' "$root/README.md")
+(cd "$root" && bash -euo pipefail -c "$install_commands") >/dev/null
+echo "the README's Install commands: built and installed the package"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'dpkg -r vunda >/dev/null; rm -rf "$work"' EXIT
 
 warnings=$(groff -t -man -ww -z "$build/vunda.1" 2>&1; \
            MANWIDTH=80 man -l "$build/vunda.1" 2>&1 >/dev/null)
@@ -25,7 +32,6 @@ test -x "$work/prefix/bin/vunda"
 test -f "$work/prefix/share/man/man1/vunda.1.gz"
 echo "cmake --install: bin/vunda and share/man/man1/vunda.1.gz"
 
-(cd "$build" && cpack >/dev/null 2>&1)
 version=$("$build/vunda" --version | cut -d' ' -f2)
 package=$build/vunda_${version}_amd64.deb
 test -f "$package"
@@ -36,8 +42,6 @@ if [ -n "$findings" ]; then
   echo "lintian on $(basename "$package"):"; echo "$findings"; exit 1
 fi
 echo "lintian: no tags"
-dpkg -i "$package" >/dev/null
-trap 'dpkg -r vunda >/dev/null; rm -rf "$work"' EXIT
 cp "$root/examples/survey.lst" "$work/installed.lst"
 cp "$root/examples/survey.lst" "$work/built.lst"
 (cd "$work" && PATH=/usr/bin:/bin vunda installed.lst && "$build/vunda" built.lst)

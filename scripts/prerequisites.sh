@@ -4,6 +4,7 @@
 # need names what one script uses:
 #   build    CMake and a C++ compiler (scripts/demo.sh)
 #   test     the tests, sanitizers, valgrind and the fuzzers (scripts/test.sh)
+#   deb      building the .deb (the README's Install section)
 #   package  the .deb and its checks (scripts/package_check.sh)
 #   windows  the MinGW-w64 build and Wine (scripts/windows.sh)
 #   bench    Google Benchmark, mawk and valgrind (scripts/bench.sh, compare.sh)
@@ -14,7 +15,8 @@ packages_for() {
   case $1 in
     build) echo cmake g++ make ;;
     test) echo cmake g++ make clang libgtest-dev valgrind ;;
-    package) echo cmake g++ make dpkg-dev file lintian groff-base man-db gzip ;;
+    deb) echo cmake g++ make dpkg-dev file ;;
+    package) echo "$(packages_for deb) lintian groff-base man-db gzip bash-completion" ;;
     windows) echo cmake make g++-mingw-w64-x86-64 wine groff-base ;;
     bench) echo cmake g++ make libbenchmark-dev mawk valgrind ;;
     *) echo "prerequisites: unknown need '$1'" >&2; exit 2 ;;
