@@ -146,7 +146,8 @@ TEST_F(RunTest, AnswersHelpAndVersionAsTheSoleArgument) {
     for (const char* said :
          {"vunda INPUT ", "vunda INPUT /err", "vunda INPUT OUTPUT",
           "further names are refused", "for f in *.lst; do vunda \"$f\"; done",
-          "notice", "0 done", "1 the notice", "101", "150-162", "203", "255",
+          "notice", "0 done", "1 the notice", "101",
+          "150, 152, 162 a\ndevice fault", "203", "255",
           "man vunda"})
       EXPECT_NE(help.out.find(said), std::string::npos) << said;
   }

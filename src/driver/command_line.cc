@@ -39,9 +39,9 @@ std::string Usage() {
          "(without one, the notice goes to standard error and nothing "
          "waits).\n"
          "\n"
-         "Exit status: 0 done; 1 the notice; 101 disk full; 150-162 a "
-         "device\n"
-         "fault; other: the I/O stop (\"Runtime error NNN at ...\"), NNN "
+         "Exit status: 0 done; 1 the notice; 101 disk full; 150, 152, 162 "
+         "a\n"
+         "device fault; other: the I/O stop (\"Runtime error NNN at ...\"), NNN "
          "being\n" +
          std::string(words.error_numbers) +
          "; 203 out of memory; 255 a break key\n(" +
