@@ -44,8 +44,9 @@ TEST(LongPathTest, FullLengthDecidesTheLongForm) {
 TEST(LongPathTest, TellsDevicesByTheirNames) {
   for (const wchar_t* device :
        {L"\\\\.\\pipe\\listing", L"\\\\?\\pipe\\listing", L"\\\\.\\COM1",
-        L"NUL", L"nul.lst", L"C:\\data\\con.txt", L"CONOUT$", L"lpt3",
-        L"com9 .lst", L"dir/aux"})
+        L"NUL", L"nul.lst", L"C:\\data\\con.txt", L"CONOUT$", L"CONIN$",
+        L"conin$.txt", L"lpt3", L"com9 .lst", L"dir/aux", L"nul.tar.gz",
+        L"COM1.a.b"})
     EXPECT_TRUE(NamesDevice(device)) << device;
   for (const wchar_t* file :
        {L"a.lst", L"C:\\data\\a.lst", L"\\\\?\\C:\\data\\a.lst",
