@@ -338,18 +338,69 @@ void CheckPipeLookUpLeavesItsConnection(vunda::RealFileSystem* files) {
   CloseHandle(server);
 }
 
-// An output that another run is writing is refused, never written by two.
+struct SecondOutput {
+  vunda::RealFileSystem files;
+  std::unique_ptr<vunda::OpenedOutput> output;
+};
+
+DWORD WINAPI TakeOutput(void* run) {
+  auto* second = static_cast<SecondOutput*>(run);
+  second->output = second->files.OpenOutput("out.lst", &g_waits).file;
+  return 0;
+}
+
+// An output that another run writes, which it shares with nobody, is
+// waited for, and never written by two; one that another program holds
+// open and lets be read is refused at once, since that is no run.
 void CheckOutputWrittenByOne(vunda::RealFileSystem* files) {
-  HANDLE writer =
+  const int said_before = g_waits.said;
+  std::unique_ptr<vunda::OpenedOutput> first =
+      files->OpenOutput("out.lst", &g_waits).file;
+  SecondOutput second;
+  HANDLE thread = CreateThread(nullptr, 0, TakeOutput, &second, 0, nullptr);
+  Check("a second run into an output waits while the first writes it",
+        first && WaitForSingleObject(thread, 1500) == WAIT_TIMEOUT);
+  first.reset();
+  Check("a second run into an output gets it once the first lets go",
+        WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0 && second.output);
+  Check("a second run into an output said once that it waits",
+        g_waits.said == said_before + 1);
+  CloseHandle(thread);
+  second.output.reset();
+
+  HANDLE reader =
       CreateFileW(L"out.lst", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  Check("an output being written by another run is refused",
-        writer != INVALID_HANDLE_VALUE &&
-            !files->OpenOutput("out.lst", &g_waits).file);
-  CloseHandle(writer);
-  Check("an output nobody writes is opened",
+  const vunda::Opened<vunda::OpenedOutput> refused =
+      files->OpenOutput("out.lst", &g_waits);
+  Check("an output another program holds open is refused at once",
+        reader != INVALID_HANDLE_VALUE && !refused.file &&
+            refused.error == vunda::kHeldOpenByAnotherProgram);
+  CloseHandle(reader);
+  Check("an output nobody holds is opened",
         files->OpenOutput("out.lst", &g_waits).file != nullptr);
   DeleteFileW(L"out.lst");
+}
+
+// An older vunda.tmp that another program holds open and lets be read
+// and written but not deleted cannot be removed: the run says so at once,
+// and leaves it, where it had waited for good.
+void CheckUndeletableLeftoverIsNoRuns(vunda::RealFileSystem* files) {
+  Write("vunda.tmp", "an older run's text\r\n");
+  HANDLE held = CreateFileW(L"vunda.tmp", GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  const ULONGLONG started = GetTickCount64();
+  const vunda::Opened<vunda::TempFile> temp =
+      files->CreateTemp("vunda.tmp", {}, &g_waits);
+  Check("a leftover another program holds undeletable: the notice at once",
+        held != INVALID_HANDLE_VALUE && !temp.file &&
+            temp.error == vunda::kHeldOpenByAnotherProgram &&
+            GetTickCount64() - started < 1000);
+  CloseHandle(held);
+  Check("a leftover another program holds undeletable: left as it was",
+        ContentOf("vunda.tmp") == "an older run's text\r\n");
+  DeleteFileW(L"vunda.tmp");
 }
 
 }  // namespace
@@ -366,5 +417,6 @@ int main() {
   CheckFailedMoveStaysPrivate(&files, user);
   CheckPipeLookUpLeavesItsConnection(&files);
   CheckOutputWrittenByOne(&files);
+  CheckUndeletableLeftoverIsNoRuns(&files);
   return g_failures == 0 ? 0 : 1;
 }

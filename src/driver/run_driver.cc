@@ -104,6 +104,8 @@ std::string Why(int error) {
       return "not a regular file";
     case kLockedByAnotherProgram:
       return "it is locked by another program";
+    case kHeldOpenByAnotherProgram:
+      return "it is held open by another program";
     default:
       return SystemErrorText(error);
   }

@@ -11,6 +11,7 @@ constexpr std::uint32_t kArchive = 0x20;        // FILE_ATTRIBUTE_ARCHIVE
 constexpr std::uint32_t kNormal = 0x80;         // FILE_ATTRIBUTE_NORMAL
 constexpr std::uint32_t kDirectory = 0x10;      // FILE_ATTRIBUTE_DIRECTORY
 constexpr std::uint32_t kReparsePoint = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT
+constexpr std::uint32_t kEncrypted = 0x4000;    // FILE_ATTRIBUTE_ENCRYPTED
 constexpr std::uint32_t kMountPoint = 0xA0000003;  // IO_REPARSE_TAG_MOUNT_POINT
 constexpr std::uint32_t kSymbolicLink = 0xA000000C;  // IO_REPARSE_TAG_SYMLINK
 
@@ -28,6 +29,15 @@ std::uint32_t CarriedWindowsAttributes(std::uint32_t input_attributes) {
   const std::uint32_t carried =
       input_attributes & (kReadOnly | kHidden | kSystem | kArchive);
   return carried ? carried : kNormal;
+}
+
+std::uint32_t WithoutReadOnly(std::uint32_t attributes) {
+  const std::uint32_t rest = attributes & ~kReadOnly;
+  return rest ? rest : kNormal;
+}
+
+std::uint32_t TempFileAttributes(std::uint32_t input_attributes) {
+  return input_attributes & kEncrypted ? kEncrypted : kNormal;
 }
 
 }  // namespace vunda

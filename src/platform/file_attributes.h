@@ -20,6 +20,16 @@ bool IsRegularWindowsFile(std::uint32_t attributes, std::uint32_t reparse_tag);
 // the mode; FILE_ATTRIBUTE_NORMAL when it has none of them.
 std::uint32_t CarriedWindowsAttributes(std::uint32_t input_attributes);
 
+// `attributes` without read-only, as a file is given them to be removed:
+// FILE_ATTRIBUTE_NORMAL when nothing else is left, since attributes of 0
+// tell Windows to change nothing.
+std::uint32_t WithoutReadOnly(std::uint32_t attributes);
+
+// The attributes a temp file is created with for an input that has
+// `input_attributes`: encrypted when the input is, so that its text never
+// reaches the disk in the clear, else FILE_ATTRIBUTE_NORMAL.
+std::uint32_t TempFileAttributes(std::uint32_t input_attributes);
+
 }  // namespace vunda
 
 #endif  // VUNDA_PLATFORM_FILE_ATTRIBUTES_H_

@@ -44,5 +44,20 @@ TEST(FileAttributesTest, ReadOnlyHiddenSystemAndArchiveAreCarriedOver) {
     EXPECT_EQ(CarriedWindowsAttributes(c.input), c.carried) << c.input;
 }
 
+// Attributes of 0 mean "no change" to Windows, so a file that was only
+// read-only gets FILE_ATTRIBUTE_NORMAL rather than stay read-only.
+TEST(FileAttributesTest, ReadOnlyIsTakenAwayEvenWhenItIsAllThereIs) {
+  EXPECT_EQ(WithoutReadOnly(0x1), 0x80u);
+  EXPECT_EQ(WithoutReadOnly(0x1 | 0x20), 0x20u);
+  EXPECT_EQ(WithoutReadOnly(0x2 | 0x4), 0x6u);
+}
+
+// An encrypted input's text goes only into a temp file created encrypted.
+TEST(FileAttributesTest, TempFileIsEncryptedWhereTheInputIs) {
+  EXPECT_EQ(TempFileAttributes(0x4000 | 0x20), 0x4000u);
+  EXPECT_EQ(TempFileAttributes(0x20), 0x80u);
+  EXPECT_EQ(TempFileAttributes(0x800), 0x80u) << "compression is not carried";
+}
+
 }  // namespace
 }  // namespace vunda

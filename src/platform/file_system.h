@@ -62,6 +62,9 @@ inline constexpr int kNotRegularFile = -1;
 // A file locked by a holder that may not be another run, which the run
 // waited for as long as it waits for such a holder.
 inline constexpr int kLockedByAnotherProgram = -2;
+// A file held open by a program that is no run, which is never waited
+// for (Windows: runs share the files they write with nobody).
+inline constexpr int kHeldOpenByAnotherProgram = -3;
 
 // Who holds the lock a run waits for. Runs hold a writer's lock on every
 // file they write, which only a process that may write the file can hold;

@@ -33,10 +33,11 @@ constexpr DWORD kQuietWaitMilliseconds = 1000;
 // What MinGW-w64's headers declare only for newer targets, or not at all:
 // the handle information classes of POSIX-semantics deletion and renaming
 // (Windows 10 1709 and later), and FILE_RENAME_FLAG_IGNORE_READONLY_ATTRIBUTE
-// (1809 and later).
+// and FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE (1809 and later).
 constexpr auto kFileDispositionInfoEx = FILE_INFO_BY_HANDLE_CLASS(21);
 constexpr auto kFileRenameInfoEx = FILE_INFO_BY_HANDLE_CLASS(22);
 constexpr DWORD kRenameIgnoringReadOnly = 0x40;
+constexpr DWORD kDeleteIgnoringReadOnly = 0x10;
 
 // Closes `*handle` once; returns 0 or the I/O stop code of the failure.
 int CloseOnce(HANDLE* handle) {
@@ -379,22 +380,26 @@ bool SetAttributes(HANDLE handle, DWORD attributes) {
 
 // Removes the file open as `handle`. With POSIX semantics (Windows 10 1709
 // and later, on NTFS) its name is free at once, even while other processes
-// hold it open, as on Linux. Where that is refused (older Windows, FAT,
-// Wine), the older call, after which the name would stay until the last
-// handle goes: so a file that others may hold, named `name`, is first
-// renamed aside to a name of its own. A read-only file loses that
-// attribute first, where this user may.
+// hold it open, as on Linux, and a read-only file goes too (1809 and
+// later). Where that is refused (older Windows, FAT, Wine), the older
+// call, after which the name would stay until the last handle goes: so a
+// file that others may hold, named `name`, is first renamed aside to a name
+// of its own. A read-only file loses that attribute first, where this user
+// may.
 bool RemoveOpenFile(HANDLE handle, const std::wstring* name = nullptr) {
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag,
                                    sizeof tag) &&
       (tag.FileAttributes & FILE_ATTRIBUTE_READONLY))
-    SetAttributes(handle, tag.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
-  FILE_DISPOSITION_INFO_EX now{FILE_DISPOSITION_FLAG_DELETE |
-                               FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
-  if (SetFileInformationByHandle(handle, kFileDispositionInfoEx, &now,
-                                 sizeof now))
-    return true;
+    SetAttributes(handle, WithoutReadOnly(tag.FileAttributes));
+  constexpr DWORD kPosixDelete =
+      FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
+  for (DWORD flags : {kPosixDelete | kDeleteIgnoringReadOnly, kPosixDelete}) {
+    FILE_DISPOSITION_INFO_EX now{flags};
+    if (SetFileInformationByHandle(handle, kFileDispositionInfoEx, &now,
+                                   sizeof now))
+      return true;
+  }
   if (name)
     RenameTo(handle, *name + L"." + std::to_wstring(GetCurrentProcessId()) +
                          L"." + std::to_wstring(GetTickCount64()) +
@@ -404,21 +409,62 @@ bool RemoveOpenFile(HANDLE handle, const std::wstring* name = nullptr) {
                                     sizeof disposition);
 }
 
-// What stands under the temp file's name when a run sets it up is removed,
-// never written. Another run's temp file is held shared with nobody, so
-// every open of it fails with a sharing violation: that one is waited for
-// (said to `wait` after about a second). Anything else is opened for
-// deletion alone, never through a link, and removed: a leftover, one that
-// another program holds open but lets be deleted, one held only for its
-// attributes (Explorer, indexers), a read-only or another user's file.
-// 0, or the error.
-DWORD RemoveLeftover(const std::wstring& wide, const std::string& name,
-                     LockWaitReport* wait) {
-  // Timed by the clock, not by counting retries, which a busy machine
-  // stretches.
+// True when a program holds the file `wide` open but lets it be read:
+// then it is no run, since runs share the files they write with nobody.
+bool HeldOpenByAnotherProgram(const std::wstring& wide) {
+  HANDLE probe =
+      CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe == INVALID_HANDLE_VALUE)
+    return false;
+  CloseHandle(probe);
+  return true;
+}
+
+// Opens the file `wide`, the file `name`, with `open` (which answers
+// INVALID_HANDLE_VALUE and sets the last error when it fails), waiting
+// while it is another run's. A sharing violation is another run's only
+// where the holder shares nothing: a program that shares reading is never
+// waited for (kHeldOpenByAnotherProgram). The wait is said to `wait` after
+// about a second, and timed by the clock, not by counting retries, which
+// a busy machine stretches. The handle, or INVALID_HANDLE_VALUE with the
+// error in `*error`.
+template <typename Open>
+HANDLE OpenOnceNoRunHoldsIt(const std::wstring& wide, const std::string& name,
+                            LockWaitReport* wait, Open open, int* error) {
   const ULONGLONG started = GetTickCount64();
   bool said = false;
   for (;;) {
+    HANDLE handle = open();
+    if (handle != INVALID_HANDLE_VALUE)
+      return handle;
+    *error = int(GetLastError());
+    if (*error != ERROR_SHARING_VIOLATION)
+      return INVALID_HANDLE_VALUE;
+    if (HeldOpenByAnotherProgram(wide)) {
+      *error = kHeldOpenByAnotherProgram;
+      return INVALID_HANDLE_VALUE;
+    }
+    Sleep(kSharingRetryMilliseconds);
+    if (!said && GetTickCount64() - started >= kQuietWaitMilliseconds) {
+      wait->StillWaiting(name, LockHolder::Writer);
+      said = true;
+    }
+  }
+}
+
+// What stands under the temp file's name when a run sets it up is removed,
+// never written. Another run's temp file is held shared with nobody, so
+// every open of it fails with a sharing violation: that one is waited for.
+// Anything else is opened for deletion alone, never through a link, and
+// removed: a leftover, one that another program holds open but lets be
+// deleted, one held only for its attributes (Explorer, indexers), a
+// read-only or another user's file. One that a program holds open and
+// lets be read but not deleted cannot be removed, and is no run's: the
+// notice, at once. 0, or the error.
+int RemoveLeftover(const std::wstring& wide, const std::string& name,
+                   LockWaitReport* wait) {
+  const auto open_to_delete = [&] {
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (DWORD access :
          {DWORD{DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES},
@@ -430,23 +476,17 @@ DWORD RemoveLeftover(const std::wstring& wide, const std::string& name,
           GetLastError() != ERROR_ACCESS_DENIED)
         break;
     }
-    if (handle != INVALID_HANDLE_VALUE) {
-      const bool removed = RemoveOpenFile(handle, &wide);
-      const DWORD error = removed ? 0 : GetLastError();
-      CloseHandle(handle);
-      return error;
-    }
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND)
-      return 0;
-    if (error != ERROR_SHARING_VIOLATION)
-      return error;
-    Sleep(kSharingRetryMilliseconds);
-    if (!said && GetTickCount64() - started >= kQuietWaitMilliseconds) {
-      wait->StillWaiting(name, LockHolder::Writer);
-      said = true;
-    }
-  }
+    return handle;
+  };
+  int error = 0;
+  HANDLE handle =
+      OpenOnceNoRunHoldsIt(wide, name, wait, open_to_delete, &error);
+  if (handle == INVALID_HANDLE_VALUE)
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+  const bool removed = RemoveOpenFile(handle, &wide);
+  error = removed ? 0 : int(GetLastError());
+  CloseHandle(handle);
+  return error;
 }
 
 // Gives up after this many rounds of the name changing under our hands.
@@ -637,9 +677,11 @@ Opened<InputFile> RealFileSystem::OpenInput(const std::string& path,
 
 namespace {
 
-// An in-place run's input. Its hold is that of any program reading it:
-// a named run into it is refused by its sharing, not kept waiting, and
-// Windows tells of no other writer.
+// An in-place run's input, held while it is read: shared for reading and
+// deleting alone, so that no writer opens it meanwhile, and a run that
+// writes it (sharing it with nobody) is waited for. Once it is read, a
+// change shows in its facts, which the move compares; Windows tells of
+// no writer.
 class WindowsHeldInput : public HeldInput {
  public:
   WindowsHeldInput(HANDLE handle, const FileFacts& facts)
@@ -657,12 +699,19 @@ class WindowsHeldInput : public HeldInput {
 }  // namespace
 
 Opened<HeldInput> RealFileSystem::HoldInput(const std::string& path,
-                                            LockWaitReport*) {
-  HANDLE handle =
-      CreateFileW(WideName(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                            LockWaitReport* wait) {
+  const std::wstring wide = WideName(path);
+  int error = 0;
+  HANDLE handle = OpenOnceNoRunHoldsIt(
+      wide, path, wait,
+      [&] {
+        return CreateFileW(wide.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      },
+      &error);
   if (handle == INVALID_HANDLE_VALUE)
-    return {nullptr, int(GetLastError())};
+    return {nullptr, error};
   const FileFacts facts = FactsOf(handle);
   if (!facts.regular) {
     CloseHandle(handle);
@@ -671,15 +720,22 @@ Opened<HeldInput> RealFileSystem::HoldInput(const std::string& path,
   return {std::make_unique<WindowsHeldInput>(handle, facts)};
 }
 
-// Shared for reading only, so that a second writer is refused rather than
-// mixed in; Windows has no lock to wait for here.
+// Shared with nobody, as the temp file is, so that a second run into it
+// waits for the first, and a program that holds it open is told from a
+// run (OpenOnceNoRunHoldsIt).
 Opened<OpenedOutput> RealFileSystem::OpenOutput(const std::string& path,
-                                                LockWaitReport*) {
-  HANDLE handle =
-      CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                                LockWaitReport* wait) {
+  const std::wstring wide = WideName(path);
+  int error = 0;
+  HANDLE handle = OpenOnceNoRunHoldsIt(
+      wide, path, wait,
+      [&] {
+        return CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      },
+      &error);
   if (handle == INVALID_HANDLE_VALUE)
-    return {nullptr, int(GetLastError())};
+    return {nullptr, error};
   return {std::make_unique<WindowsOpenedOutput>(handle)};
 }
 
@@ -687,10 +743,11 @@ Opened<OpenedOutput> RealFileSystem::OpenOutput(const std::string& path,
 // also what keeps runs in one directory apart: a second run waits for the
 // sharing to end as it would wait for a lock, and says so after about a
 // second. It is always a file this run creates, private from its first
-// moment: one that is there already may have been open to others, or be a
-// link or another user's file, so it is removed first.
+// moment, and encrypted from it when the input is: one that is there
+// already may have been open to others, or be a link or another user's
+// file, so it is removed first.
 Opened<TempFile> RealFileSystem::CreateTemp(const std::string& name,
-                                            const FileFacts&,
+                                            const FileFacts& input,
                                             LockWaitReport* wait) {
   const std::wstring wide = WideName(name);
   std::unique_ptr<PrivateSecurity> security = PrivateSecurity::ForThisUser();
@@ -700,7 +757,7 @@ Opened<TempFile> RealFileSystem::CreateTemp(const std::string& name,
     HANDLE handle = CreateFileW(
         wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0,
         security->attributes(), CREATE_NEW,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        TempFileAttributes(input.mode) | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       // A name that is taken, or that a file deleted the older way still
       // holds until its last handle goes (access denied meanwhile).
@@ -711,8 +768,8 @@ Opened<TempFile> RealFileSystem::CreateTemp(const std::string& name,
            GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES);
       if (!taken)
         return {nullptr, int(error)};
-      if (const DWORD removal = RemoveLeftover(wide, name, wait))
-        return {nullptr, int(removal)};
+      if (const int removal = RemoveLeftover(wide, name, wait))
+        return {nullptr, removal};
       if (error == ERROR_ACCESS_DENIED)
         Sleep(kSharingRetryMilliseconds);
       continue;
