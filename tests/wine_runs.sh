@@ -107,6 +107,14 @@ check "path beyond MAX_PATH: into a named file" \
 check "path beyond MAX_PATH: named file converted" \
   cmp -s "${deep}out.lst" native_in_place.lst
 
+# A name of a file's stream reaches another file than it says: refused.
+check "stream as output: status 1" test "$(status_of named.lst keep.txt:s)" = 1
+check "stream as output: nothing created" test ! -e keep.txt
+check "stream as output: the reason names it" \
+  grep -q "^vunda: cannot create output 'keep.txt:s': " stderr.txt
+check "stream as input: status 1" test "$(status_of named.lst:s)" = 1
+check "stream as input: the file untouched" cmp -s named.lst "$sample"
+
 cp "$sample" vunda.tmp
 check "vunda.tmp as input: status 1" test "$(status_of vunda.tmp)" = 1
 check "vunda.tmp as input: unchanged" cmp -s vunda.tmp "$sample"

@@ -41,7 +41,8 @@ std::string Usage() {
          "\n"
          "Exit status: 0 done; 1 the notice; 101 disk full; 150, 152, 162 "
          "a\n"
-         "device fault; other: the I/O stop (\"Runtime error NNN at ...\"), NNN "
+         "device fault; other: the I/O stop (\"Runtime error NNN at ...\"), "
+         "NNN "
          "being\n" +
          std::string(words.error_numbers) +
          "; 203 out of memory; 255 a break key\n(" +

@@ -333,8 +333,18 @@ void RunDriver::DecideByIdentity(RunPlan* plan,
                                  const std::optional<FileFacts>& input) {
   if (ReachesTempFile(plan->written_name, output))
     plan->ReplaceThroughTemp(plan->input_name);
-  else if (input && input->regular && output && output->SameFileAs(*input))
+  else if (input && input->regular && output &&
+           SameFile(*plan, *output, *input))
     plan->ReplaceThroughTemp(plan->written_name);
+}
+
+// The output and the input are one file: by identity, or where the file
+// system tells none, by the full paths the names give.
+bool RunDriver::SameFile(const RunPlan& plan, const FileFacts& output,
+                         const FileFacts& input) {
+  if (output.identity_known && input.identity_known)
+    return output.SameFileAs(input);
+  return files_->NameOneFile(plan.written_name, plan.input_name);
 }
 
 // True when `path`, whose file has `facts` where it exists, reaches the

@@ -76,6 +76,8 @@ class RunDriver {
   RunEnd ConvertInPlace(const RunPlan& plan);
   void DecideByIdentity(RunPlan* plan, const std::optional<FileFacts>& output,
                         const std::optional<FileFacts>& input);
+  bool SameFile(const RunPlan& plan, const FileFacts& output,
+                const FileFacts& input);
   bool ReachesTempFile(const std::string& path,
                        const std::optional<FileFacts>& facts);
   bool IsTempFile(const FileFacts& file);

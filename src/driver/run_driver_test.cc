@@ -279,6 +279,43 @@ TEST(RunDriverTest, DecidesByFileIdentityWhatIsWrittenAndReplaced) {
   }
 }
 
+// Where the file system tells no identity (every id 0), no two files are
+// taken for one: an older temp file is not every input, and a named output
+// is not the input, unless their full paths are one; the move goes by the
+// name, the size and the times.
+TEST(RunDriverTest, FilesWithoutIdentityAreToldByTheirPaths) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> moves;
+    std::string converted;  // the name that holds the text afterwards
+    std::string kept;       // the name that keeps the old text
+  } cases[] = {
+      {"in place", {"a.lst"}, {"vunda.tmp -> a.lst"}, "a.lst", "b.lst"},
+      {"named output", {"a.lst", "b.lst"}, {}, "b.lst", "a.lst"},
+      {"another name of the input",
+       {"a.lst", "hard.lst"},
+       {"vunda.tmp -> hard.lst"},
+       "hard.lst",
+       "a.lst"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem files;
+    files.identities_unknown = true;
+    files.Add("a.lst", vunda_test::kListing);
+    files.Add("b.lst", vunda_test::kListing);
+    files.Link("hard.lst", "a.lst", true);
+    files.Add("vunda.tmp", "an older run's text");
+    FakeConsole console;
+    const RunRecord run = RunWith(&files, &console, c.args);
+    EXPECT_EQ(run.status, 0) << run.warning;
+    EXPECT_EQ(files.moves, c.moves);
+    EXPECT_EQ(files.Find(c.converted)->content, vunda_test::kInterleaved);
+    EXPECT_EQ(files.Find(c.kept)->content, vunda_test::kListing);
+  }
+}
+
 // The names are looked up before anything is opened, and the files they
 // reach decide again once opened: another process may have put a link to
 // the input under the output's name meanwhile.

@@ -78,6 +78,10 @@ class FakeFileSystem : public FileSystem {
     return FactsOf(*file);
   }
 
+  bool NameOneFile(const std::string& a, const std::string& b) override {
+    return Resolved(a) == Resolved(b);
+  }
+
   // The one directory is the working directory; symbolic links lead on,
   // whether or not their target exists.
   bool ReachesWorkingDirectoryEntry(const std::string& path,
@@ -139,6 +143,9 @@ class FakeFileSystem : public FileSystem {
   int move_flush_error = 0;   // flushing a move fails with this error
   int move_access_error = 0;  // the access list fails, after the move
   bool temp_locked = false;   // while a run holds the temp file
+  // The files made from now on have no identity the file system tells,
+  // as on WebDAV, where every file's id is 0.
+  bool identities_unknown = false;
   // The files this run holds locked or leased now, by the name of their
   // entry: its named output, its held input and its temp file. A run that
   // would lock a file it holds already would wait for itself for ever.
@@ -174,7 +181,8 @@ class FakeFileSystem : public FileSystem {
     FileFacts facts;
     facts.regular = true;
     facts.device = 1;
-    facts.inode = ++last_inode_;
+    facts.inode = identities_unknown ? 0 : ++last_inode_;
+    facts.identity_known = !identities_unknown;
     facts.mode = 0644;
     return facts;
   }

@@ -35,14 +35,24 @@ struct FileFacts {
   // or 0 when it was.
   int access_list_error = 0;
 
+  // Whether the file system told which file this is: some (WebDAV, some
+  // NAS) give every file the id 0, which says nothing.
+  bool identity_known = true;
+
+  // Never true of a file whose identity is unknown: two such files could
+  // be any two files.
   bool SameFileAs(const FileFacts& other) const {
-    return device == other.device && inode == other.inode &&
-           inode_high == other.inode_high;
+    return identity_known && other.identity_known && device == other.device &&
+           inode == other.inode && inode_high == other.inode_high;
   }
-  // The same file, with the size and content it had when `other` was taken.
+  // The same file, with the size and content it had when `other` was
+  // taken. Where neither identity is known, the file that the same name
+  // led to then is taken for it when its size and times are the same.
   bool UnchangedSince(const FileFacts& other) const {
-    return SameFileAs(other) && size == other.size &&
-           modified_ns == other.modified_ns && changed_ns == other.changed_ns;
+    const bool same =
+        SameFileAs(other) || (!identity_known && !other.identity_known);
+    return same && size == other.size && modified_ns == other.modified_ns &&
+           changed_ns == other.changed_ns;
   }
 };
 
@@ -207,6 +217,11 @@ class FileSystem {
   virtual std::optional<FileFacts> LookUp(const std::string& path,
                                           Links links) = 0;
 
+  // True when `a` and `b` name one file by their full paths (letter case
+  // ignored where the platform's names ignore it), for the files whose
+  // identity the file system does not tell.
+  virtual bool NameOneFile(const std::string& a, const std::string& b) = 0;
+
   // True when `path` names the entry `name` of the working directory, or
   // is a symbolic link whose chain of links passes through that entry,
   // whether or not a file stands there: creating `path` could make it.
@@ -230,6 +245,7 @@ class RealFileSystem : public FileSystem {
                               LockWaitReport* wait) override;
   std::optional<FileFacts> LookUp(const std::string& path,
                                   Links links) override;
+  bool NameOneFile(const std::string& a, const std::string& b) override;
   bool ReachesWorkingDirectoryEntry(const std::string& path,
                                     std::string_view name) override;
 };

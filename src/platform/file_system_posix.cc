@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -783,6 +784,13 @@ bool FollowLink(std::string* path) {
 constexpr int kMaxLinkHops = 40;
 
 }  // namespace
+
+// Every file here has an identity, but the full paths tell as well.
+bool RealFileSystem::NameOneFile(const std::string& a, const std::string& b) {
+  char full_a[PATH_MAX], full_b[PATH_MAX];
+  return realpath(a.c_str(), full_a) && realpath(b.c_str(), full_b) &&
+         std::strcmp(full_a, full_b) == 0;
+}
 
 bool RealFileSystem::ReachesWorkingDirectoryEntry(const std::string& path,
                                                   std::string_view name) {

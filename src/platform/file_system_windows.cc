@@ -16,6 +16,7 @@
 #include "platform/file_system.h"
 #include "platform/io_stop_code.h"
 #include "platform/long_path.h"
+#include "platform/wide_text.h"
 #include "platform/windows_move.h"
 
 namespace vunda {
@@ -62,16 +63,20 @@ std::wstring FullLongPath(const std::wstring& name) {
   return LongPathForm(FullPath(name));
 }
 
-// A UTF-8 name as the UTF-16 the wide file API takes, in the long form of
-// its full path when that is too long for MAX_PATH.
-std::wstring WideName(const std::string& name) {
-  const int size = MultiByteToWideChar(
-      CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  std::wstring wide(size, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()),
-                      wide.data(), size);
-  return NameForFileSystem(wide, FullPath(wide));
+// A name as the arguments carry it (WTF-8) as the UTF-16 the wide file
+// API takes, in the long form of its full path when that is too long for
+// MAX_PATH. None for a name that cannot be carried exactly, or that names
+// a stream of a file: it would reach another file than the one it says.
+std::optional<std::wstring> WideName(const std::string& name) {
+  const std::optional<std::u16string> wide = Utf16FromWtf8(name);
+  if (!wide || NamesAStream(*wide))
+    return std::nullopt;
+  const std::wstring as_wide(wide->begin(), wide->end());
+  return NameForFileSystem(as_wide, FullPath(as_wide));
 }
+
+// The error of a name that WideName cannot carry.
+constexpr int kNameNotCarried = ERROR_INVALID_NAME;
 
 // The attributes of the open file `handle` and, where it has a reparse
 // point, the point's tag.
@@ -87,6 +92,7 @@ FileFacts FactsOf(HANDLE handle) {
   FileFacts facts;
   BY_HANDLE_FILE_INFORMATION info;
   FILE_ATTRIBUTE_TAG_INFO tag{};
+  facts.identity_known = false;
   if (!AttributesOf(handle, &tag) || !GetFileInformationByHandle(handle, &info))
     return facts;
   facts.regular = IsRegularWindowsFile(tag.FileAttributes, tag.ReparseTag);
@@ -103,6 +109,9 @@ FileFacts FactsOf(HANDLE handle) {
     facts.inode =
         (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   }
+  // Some file systems (WebDAV, some NAS) give every file the id 0.
+  facts.identity_known =
+      facts.device != 0 && (facts.inode != 0 || facts.inode_high != 0);
   facts.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   // 100-nanosecond ticks; only compared with each other.
   facts.modified_ns = static_cast<std::int64_t>(
@@ -339,10 +348,13 @@ bool TargetUnchanged(const std::wstring& target, const FileFacts& original) {
   return now && now->UnchangedSince(original);
 }
 
-// True while `name` still leads to the file open as `handle`.
-bool NameLeadsTo(const std::wstring& name, HANDLE handle) {
+// True while `name` still leads to the temp file open as `handle`. The
+// file is shared with nobody, so no other process can rename or remove it:
+// where the file system tells no identity, its name still leads to it.
+bool TempNameLeadsTo(const std::wstring& name, HANDLE handle) {
   const std::optional<FileFacts> by_name = FactsAt(name, Links::DoNotFollow);
-  return by_name && by_name->SameFileAs(FactsOf(handle));
+  const FileFacts held = FactsOf(handle);
+  return by_name && (!held.identity_known || by_name->SameFileAs(held));
 }
 
 // Renames the file open as `handle` to `target`, replacing it: by the
@@ -515,7 +527,10 @@ class WindowsTempFile : public TempFile {
   // read; the flush after the rename makes the new name durable.
   MoveOutcome MoveInto(const std::string& target,
                        const HeldInput& original) override {
-    Win32MoveSteps steps(this, WideName(target), original.Facts());
+    const std::optional<std::wstring> wide_target = WideName(target);
+    if (!wide_target)
+      return {MoveOutcome::Kind::Failed, kNameNotCarried};
+    Win32MoveSteps steps(this, *wide_target, original.Facts());
     return MoveThroughSteps(&steps);
   }
 
@@ -529,7 +544,7 @@ class WindowsTempFile : public TempFile {
     ~Win32MoveSteps() override { LocalFree(descriptor_); }
 
     bool StillNamed() override {
-      return NameLeadsTo(temp_->name_, temp_->handle_);
+      return TempNameLeadsTo(temp_->name_, temp_->handle_);
     }
 
     bool ReadTargetAccess() override {
@@ -666,9 +681,11 @@ std::string SystemErrorText(int error) {
 
 Opened<InputFile> RealFileSystem::OpenInput(const std::string& path,
                                             FileFacts* facts) {
-  HANDLE handle =
-      CreateFileW(WideName(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::optional<std::wstring> wide = WideName(path);
+  if (!wide)
+    return {nullptr, kNameNotCarried};
+  HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return {nullptr, int(GetLastError())};
   *facts = FactsOf(handle);
@@ -700,7 +717,10 @@ class WindowsHeldInput : public HeldInput {
 
 Opened<HeldInput> RealFileSystem::HoldInput(const std::string& path,
                                             LockWaitReport* wait) {
-  const std::wstring wide = WideName(path);
+  const std::optional<std::wstring> name = WideName(path);
+  if (!name)
+    return {nullptr, kNameNotCarried};
+  const std::wstring& wide = *name;
   int error = 0;
   HANDLE handle = OpenOnceNoRunHoldsIt(
       wide, path, wait,
@@ -725,7 +745,10 @@ Opened<HeldInput> RealFileSystem::HoldInput(const std::string& path,
 // run (OpenOnceNoRunHoldsIt).
 Opened<OpenedOutput> RealFileSystem::OpenOutput(const std::string& path,
                                                 LockWaitReport* wait) {
-  const std::wstring wide = WideName(path);
+  const std::optional<std::wstring> name = WideName(path);
+  if (!name)
+    return {nullptr, kNameNotCarried};
+  const std::wstring& wide = *name;
   int error = 0;
   HANDLE handle = OpenOnceNoRunHoldsIt(
       wide, path, wait,
@@ -749,7 +772,7 @@ Opened<OpenedOutput> RealFileSystem::OpenOutput(const std::string& path,
 Opened<TempFile> RealFileSystem::CreateTemp(const std::string& name,
                                             const FileFacts& input,
                                             LockWaitReport* wait) {
-  const std::wstring wide = WideName(name);
+  const std::wstring wide = *WideName(name);  // the temp file's own name
   std::unique_ptr<PrivateSecurity> security = PrivateSecurity::ForThisUser();
   if (!security)
     return {nullptr, int(GetLastError())};
@@ -799,10 +822,21 @@ Opened<TempFile> RealFileSystem::CreateTemp(const std::string& name,
 // so that the run's own opening is the one connection to it.
 std::optional<FileFacts> RealFileSystem::LookUp(const std::string& path,
                                                 Links links) {
-  const std::wstring wide = WideName(path);
-  if (NamesDevice(wide))
+  const std::optional<std::wstring> wide = WideName(path);
+  if (!wide || NamesDevice(*wide))
     return std::nullopt;
-  return FactsAt(wide, links);
+  return FactsAt(*wide, links);
+}
+
+// Full paths, letter case ignored, as the names of Windows file systems.
+bool RealFileSystem::NameOneFile(const std::string& a, const std::string& b) {
+  const std::optional<std::wstring> wide_a = WideName(a), wide_b = WideName(b);
+  if (!wide_a || !wide_b)
+    return false;
+  const std::wstring full_a = FullPath(*wide_a), full_b = FullPath(*wide_b);
+  return CompareStringOrdinal(full_a.c_str(), int(full_a.size()),
+                              full_b.c_str(), int(full_b.size()),
+                              TRUE) == CSTR_EQUAL;
 }
 
 // Names on Windows file systems ignore letter case. Links are not
@@ -813,14 +847,17 @@ bool RealFileSystem::ReachesWorkingDirectoryEntry(const std::string& path,
   const std::size_t cut = path.find_last_of("/\\:");
   const std::string final_name =
       cut == std::string::npos ? path : path.substr(cut + 1);
-  if (!SameLetters(final_name, name) || NamesDevice(WideName(path)))
+  const std::optional<std::wstring> wide = WideName(path);
+  if (!SameLetters(final_name, name) || !wide || NamesDevice(*wide))
     return false;
   // The separator stays, so that "\\vunda.tmp" and "C:vunda.tmp" keep theirs.
   const std::string directory =
       cut == std::string::npos ? "." : path.substr(0, cut + 1);
   const std::optional<FileFacts> in = LookUp(directory, Links::Follow);
   const std::optional<FileFacts> working = LookUp(".", Links::Follow);
-  return in && working && in->SameFileAs(*working);
+  if (in && working && in->identity_known && working->identity_known)
+    return in->SameFileAs(*working);
+  return NameOneFile(directory, ".");
 }
 
 }  // namespace vunda

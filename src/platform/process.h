@@ -20,7 +20,8 @@ namespace vunda {
 void PrepareProcess(int interrupt_status);
 
 // The command-line arguments after the program name, as UTF-8 text where
-// the platform has a text encoding of its own.
+// the platform has a text encoding of its own (WTF-8 on Windows, which
+// carries a name's lone surrogates too).
 std::vector<std::string> ProcessArguments(int argc, char** argv);
 
 // What the help says of this platform, in its own words: how to convert

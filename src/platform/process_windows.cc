@@ -15,22 +15,9 @@
 
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/wide_text.h"
 
 namespace vunda {
-
-namespace {
-
-std::string Utf8(const wchar_t* text) {
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1)
-    return {};
-  std::string out(size - 1, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-}  // namespace
 
 void PrepareProcess(int interrupt_status) {
   RouteBreakKeys(interrupt_status);
@@ -41,13 +28,16 @@ void PrepareProcess(int interrupt_status) {
 }
 
 // The arguments come from the UTF-16 command line, so that names outside
-// the ANSI code page survive; the file layer turns them back into UTF-16.
+// the ANSI code page survive, as WTF-8, so that a lone surrogate does too;
+// the file layer turns them back into the same UTF-16.
 std::vector<std::string> ProcessArguments(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> args;
-  for (int i = 1; wide && i < count; ++i)
-    args.push_back(Utf8(wide[i]));
+  for (int i = 1; wide && i < count; ++i) {
+    const std::wstring_view arg(wide[i]);
+    args.push_back(Wtf8FromUtf16(std::u16string(arg.begin(), arg.end())));
+  }
   LocalFree(wide);
   return args;
 }

@@ -1,0 +1,48 @@
+#include "platform/wide_text.h"
+
+#include <gtest/gtest.h>
+
+namespace vunda {
+namespace {
+
+// Every UTF-16 name comes back as it was, lone surrogates included, where
+// the system's own conversion made them U+FFFD: "keep\xD800.txt" would
+// have reached "keep\xFFFD.txt", another file.
+TEST(WideTextTest, NamesRoundTripThroughWtf8) {
+  const std::u16string names[] = {
+      u"a.lst",
+      u"\u017elu\u0165ou\u010dk\u00fd k\u016f\u0148.lst",
+      u"\U0001F4C4.lst",
+      std::u16string(u"keep") + char16_t(0xd800) + u".txt",
+      std::u16string(u"lone") + char16_t(0xdfff),
+      std::u16string(1, char16_t(0xdc00)) + char16_t(0xd800),
+  };
+  for (const std::u16string& name : names) {
+    const std::string text = Wtf8FromUtf16(name);
+    EXPECT_EQ(Utf16FromWtf8(text), name) << text;
+  }
+  EXPECT_EQ(Wtf8FromUtf16(std::u16string(u"keep") + char16_t(0xd800)),
+            "keep\xed\xa0\x80");
+  EXPECT_EQ(Wtf8FromUtf16(u"\u00e9"), "\xc3\xa9");
+}
+
+// What no name can have been: bytes that are neither UTF-8 nor a lone
+// surrogate's; such a name is refused, never guessed at.
+TEST(WideTextTest, BytesOfNoNameAreRefused) {
+  for (const char* text :
+       {"\xff.lst", "\xc0\xaf", "cut \xe2\x82", "\xf4\x90\x80\x80", "\x80"})
+    EXPECT_EQ(Utf16FromWtf8(text), std::nullopt) << text;
+}
+
+TEST(WideTextTest, TellsNamesOfStreams) {
+  for (const char16_t* stream : {u"a.lst:s", u"C:\\data\\a.lst::$DATA",
+                                 u"dir\\b.lst:x:$DATA", u"\\\\?\\C:\\a.lst:s"})
+    EXPECT_TRUE(NamesAStream(stream));
+  for (const char16_t* file :
+       {u"a.lst", u"C:\\data\\a.lst", u"C:a.lst", u"\\\\?\\C:\\a.lst",
+        u"\\\\server\\share\\a.lst", u"\\\\.\\pipe\\x"})
+    EXPECT_FALSE(NamesAStream(file));
+}
+
+}  // namespace
+}  // namespace vunda
