@@ -75,6 +75,19 @@ HANDLE OpenConsole(const wchar_t* name) {
                      0, nullptr);
 }
 
+// True when a user can see the console's window: it has one (a parent's
+// CREATE_NO_WINDOW gives none), the window is not hidden (SW_HIDE), and
+// the window station it lies on is one a user sees (a service's or a
+// scheduled task's is not).
+bool ConsoleSeen() {
+  const HWND window = GetConsoleWindow();
+  USEROBJECTFLAGS station{};
+  return window && IsWindowVisible(window) &&
+         GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS,
+                                   &station, sizeof station, nullptr) &&
+         (station.dwFlags & WSF_VISIBLE);
+}
+
 }  // namespace
 
 void RouteBreakKeys(int interrupt_status) {
@@ -84,13 +97,13 @@ void RouteBreakKeys(int interrupt_status) {
 }
 
 // The console itself, not standard output or input; without a console,
-// text goes to standard error. A console without a window (a parent's
-// CREATE_NO_WINDOW) is one nobody sees or types at: no console either.
+// text goes to standard error. A console nobody sees is one nobody types
+// at either: no console, so that nothing waits for a key.
 TerminalConsole::TerminalConsole() {
   HANDLE screen = OpenConsole(L"CONOUT$");
   HANDLE keyboard = OpenConsole(L"CONIN$");
   if (screen == INVALID_HANDLE_VALUE || keyboard == INVALID_HANDLE_VALUE ||
-      !GetConsoleWindow()) {
+      !ConsoleSeen()) {
     if (screen != INVALID_HANDLE_VALUE)
       CloseHandle(screen);
     if (keyboard != INVALID_HANDLE_VALUE)
