@@ -128,12 +128,19 @@ check "missing input: status 1" test "$(status_of missing.lst)" = 1
 check "missing input: nothing created" test ! -e vunda.tmp
 check "missing input: the reason first, in the system's words" \
   grep -q "^vunda: cannot open input 'missing.lst': [A-Z]" stderr.txt
+check "missing input: the reason in a file ends in CR LF" \
+  grep -q "$(printf '\r')\$" stderr.txt
+status_of "žluťoučký.lst" >/dev/null
+check "a non-ANSI name in the reason: UTF-8 throughout" \
+  sh -c "grep -q \"'žluťoučký.lst': \" stderr.txt && iconv -f UTF-8 -t UTF-8 stderr.txt >/dev/null"
 check "three names are refused" test "$(status_of named.lst out.lst third.lst)" = 1
 check "three names: nothing written" test ! -e third.lst
 check "--help speaks Windows" test "$(status_of --help)" = 0
 check "--help: Ctrl-Break and Windows error numbers" \
   grep -q "Ctrl-Break lets the run finish" stdout.txt
 check "--help: no Linux keys or errno" sh -c '! grep -q "errno\|Ctrl-\\\\" stdout.txt'
+check "--help in a file: every line ends in CR LF" \
+  sh -c '! grep -qv "$(printf "\r")\$" stdout.txt'
 check "uncreatable output: status 1" \
   test "$(status_of named.lst 'none\out.lst')" = 1
 

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     // Memory no longer grows with the input, so this is a machine that
     // cannot give the run its few buffers. Files are left as they are; an
     // in-place run never replaced its input.
-    std::fputs("vunda: out of memory\n", stderr);
+    vunda::WriteText(stderr, "vunda: out of memory\n");
     return vunda::kOutOfMemoryStatus;
   }
 }

@@ -8,6 +8,7 @@
 #include "linefile/input_head.h"
 #include "linefile/line_reader.h"
 #include "linefile/line_writer.h"
+#include "platform/process.h"
 #include "reshape/record_layout.h"
 #include "reshape/record_reshaper.h"
 
@@ -142,8 +143,7 @@ void RunDriver::StandardErrorWaitReport::StillWaiting(const std::string& name,
           ? "vunda: waiting for another run to finish with " + QuotedName(name)
           : "vunda: waiting for another program to let go of " +
                 QuotedName(name);
-  std::fprintf(error_, "%s\n", line.c_str());
-  std::fflush(error_);
+  WriteText(error_, line + "\n");
 }
 
 RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
@@ -205,8 +205,7 @@ int RunDriver::Run(const std::vector<std::string>& args) {
 
 // Text that cannot be written (a full disk, a closed pipe) is a failure.
 int RunDriver::ShowInformation(const std::string& text) {
-  const bool written = std::fputs(text.c_str(), streams_.output) >= 0 &&
-                       std::fflush(streams_.output) == 0;
+  const bool written = WriteText(streams_.output, text);
   return FinishWithStatus(console_, written ? kCompleteStatus : kFailureStatus);
 }
 

@@ -5,6 +5,7 @@
 
 #include "driver/shown_name.h"
 #include "platform/console.h"
+#include "platform/process.h"
 
 namespace vunda {
 
@@ -93,8 +94,7 @@ void RunEnd::WarnGroupNotKept(const std::string& replaced,
 int FinishRun(Console* console, const StandardStreams& streams,
               const RunEnd& end) {
   if (!end.words.empty()) {
-    std::fputs(end.words.c_str(), streams.error);
-    std::fflush(streams.error);
+    WriteText(streams.error, end.words);
   }
   switch (end.kind) {
     case RunEnd::Kind::Notice:

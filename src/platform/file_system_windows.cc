@@ -664,14 +664,15 @@ bool SameLetters(const std::string& a, std::string_view b) {
 
 }  // namespace
 
+// In UTF-8 whatever the code page, as the rest of the reason is.
 std::string SystemErrorText(int error) {
-  char* text = nullptr;
-  const DWORD size = FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD size = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
           FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, DWORD(error), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string words =
-      size ? std::string(text, size) : "error " + std::to_string(error);
+      nullptr, DWORD(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words = size ? Wtf8FromUtf16(std::u16string(text, text + size))
+                           : "error " + std::to_string(error);
   LocalFree(text);
   while (!words.empty() &&
          (words.back() == '\n' || words.back() == '\r' || words.back() == '.'))

@@ -5,6 +5,7 @@
 // signals it inherits, set up once before the run, and the platform's own
 // words for the help. Nothing here fails in a way the run could act on.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,13 @@ namespace vunda {
 // are opened on the null device, so that no file the run opens takes
 // their place.
 void PrepareProcess(int interrupt_status);
+
+// Writes `text`, UTF-8 lines each ended by LF, to `stream`, one of the
+// standard streams, as the platform's own tools write text, and flushes
+// it: on Windows to a console in its own wide characters, elsewhere as
+// UTF-8 with CR LF line ends; on POSIX as it is. False when it could not
+// all be written (a full disk, a closed pipe).
+bool WriteText(std::FILE* stream, std::string_view text);
 
 // The command-line arguments after the program name, as UTF-8 text where
 // the platform has a text encoding of its own (WTF-8 on Windows, which

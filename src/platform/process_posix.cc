@@ -45,6 +45,11 @@ void PrepareProcess(int interrupt_status) {
   Ignore(SIGXFSZ);
 }
 
+bool WriteText(std::FILE* stream, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+         std::fflush(stream) == 0;
+}
+
 std::vector<std::string> ProcessArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }

@@ -12,6 +12,8 @@
 // clang-format on
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/process.h"
@@ -23,8 +25,37 @@ void PrepareProcess(int interrupt_status) {
   RouteBreakKeys(interrupt_status);
   // A device fault fails the call at once instead of asking the user.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  // The I/O stop's report ends in CR LF as written, not CR CR LF.
+  // The I/O stop's report ends in CR LF as written, not CR CR LF, and
+  // WriteText ends the lines of other text itself.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+// A console shows wide characters whatever its code page; a file or pipe
+// gets UTF-8, which every part of the text already is, system words
+// included, with the line ends of Windows text.
+bool WriteText(std::FILE* stream, std::string_view text) {
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n')
+      lines += '\r';
+    lines += c;
+  }
+  std::fflush(stream);
+  const HANDLE handle =
+      reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    const std::optional<std::u16string> wide = Utf16FromWtf8(lines);
+    if (wide) {
+      DWORD written = 0;
+      return WriteConsoleW(handle, wide->data(), DWORD(wide->size()), &written,
+                           nullptr) &&
+             written == wide->size();
+    }
+  }
+  return std::fwrite(lines.data(), 1, lines.size(), stream) == lines.size() &&
+         std::fflush(stream) == 0;
 }
 
 // The arguments come from the UTF-16 command line, so that names outside
