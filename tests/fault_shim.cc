@@ -19,6 +19,9 @@
 //   VUNDA_SHIM_SWAP_TEMP=PATH  renames PATH over vunda.tmp right after
 //                              vunda.tmp is flushed
 //   VUNDA_SHIM_RENAME_ERRNO=N  every rename fails with errno N
+//   VUNDA_SHIM_INTERRUPT_AFTER_RENAME=1
+//                              a rename that succeeds is followed at once
+//                              by SIGINT, as when Ctrl-C comes then
 //   VUNDA_SHIM_FCHMOD_ERRNO=N  every fchmod fails with errno N
 //   VUNDA_SHIM_PRIVATE_AGAIN_ERRNO=N
 //                              once a rename has failed, every fchmod to
@@ -36,6 +39,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -194,7 +198,11 @@ extern "C" int rename(const char* from, const char* to) {
     g_rename_failed = true;
     return -1;
   }
-  return Real<int (*)(const char*, const char*)>("rename")(from, to);
+  const int result =
+      Real<int (*)(const char*, const char*)>("rename")(from, to);
+  if (result == 0 && std::getenv("VUNDA_SHIM_INTERRUPT_AFTER_RENAME"))
+    raise(SIGINT);
+  return result;
 }
 
 extern "C" int fsync(int fd) {

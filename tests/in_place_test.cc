@@ -360,6 +360,23 @@ TEST_F(InPlaceRunTest, WarningShowsAnOddNameEscaped) {
   EXPECT_EQ(ReadFile(At("a\tb.lst")), kInterleaved);
 }
 
+// Ctrl-C right after the rename ends the run with 255, as ever, but only
+// once the rename is flushed: the file in place is complete and durable.
+TEST_F(InPlaceRunTest, InterruptAfterTheRenameWaitsForItsFlush) {
+  WriteFile(At("a.lst"), kListing);
+  const std::string log = At("calls.log");
+  const Outcome outcome = RunWithShim(
+      {"a.lst"}, dir_.path(),
+      {"VUNDA_SHIM_LOG=" + log, "VUNDA_SHIM_INTERRUPT_AFTER_RENAME=1"});
+  EXPECT_EQ(outcome.exit_status, 255);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+  const std::vector<std::string> calls = Lines(ReadFile(log));
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "rename vunda.tmp a.lst");
+  EXPECT_EQ(calls.back().rfind("fsync ", 0), 0u) << "the rename's flush";
+}
+
 // A directory that may be written but not read (mode 0300) cannot be
 // opened for its flush; the file system is flushed as a whole instead.
 TEST_F(InPlaceRunTest, UnreadableInputDirectoryIsFlushedAsAWhole) {

@@ -54,6 +54,12 @@ class TerminalConsole : public Console {
   std::intptr_t keyboard_;
 };
 
+// Holds the console interrupt (Ctrl-C) from HoldInterrupt to
+// ReleaseInterrupt, around steps that must not be cut apart: one that comes
+// meanwhile ends the process, as it would have, only at ReleaseInterrupt.
+void HoldInterrupt();
+void ReleaseInterrupt();
+
 // Routes the break keys to this console: the break key (or what stands
 // for it) only notes a break, the interrupt (Ctrl-C) ends the process at
 // once with `interrupt_status`, and whatever ends the process puts the

@@ -73,7 +73,14 @@ volatile sig_atomic_t g_interrupt_status = 1;
 
 extern "C" void OnQuit(int) { g_break_noted = 1; }
 
+volatile sig_atomic_t g_interrupt_held = 0;
+volatile sig_atomic_t g_interrupt_pending = 0;
+
 extern "C" void OnInterrupt(int) {
+  if (g_interrupt_held) {
+    g_interrupt_pending = 1;
+    return;
+  }
   LeaveKeyMode();
   _exit(g_interrupt_status);
 }
@@ -202,6 +209,14 @@ void ReadRestOfKey(int fd, std::string* key) {
 }
 
 }  // namespace
+
+void HoldInterrupt() { g_interrupt_held = 1; }
+
+void ReleaseInterrupt() {
+  g_interrupt_held = 0;
+  if (g_interrupt_pending)
+    OnInterrupt(SIGINT);
+}
 
 void RouteBreakKeys(int interrupt_status) {
   g_interrupt_status = interrupt_status;

@@ -48,6 +48,13 @@ void LeaveKeyMode() {
 std::atomic<bool> g_break_noted{false};
 HANDLE g_break_event = nullptr;
 UINT g_interrupt_status = 1;
+std::atomic<bool> g_interrupt_held{false};
+std::atomic<bool> g_interrupt_pending{false};
+
+[[noreturn]] void EndByInterrupt() {
+  LeaveKeyMode();
+  ExitProcess(g_interrupt_status);
+}
 
 // Runs on a thread of its own when the console reports a control event.
 BOOL WINAPI OnConsoleControl(DWORD event) {
@@ -57,8 +64,10 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
       SetEvent(g_break_event);
       return TRUE;
     case CTRL_C_EVENT:
-      LeaveKeyMode();
-      ExitProcess(g_interrupt_status);
+      g_interrupt_pending = true;
+      if (g_interrupt_held)
+        return TRUE;
+      EndByInterrupt();
     default:
       LeaveKeyMode();
       return FALSE;  // closing or logging off: the default handler ends us
@@ -89,6 +98,14 @@ bool ConsoleSeen() {
 }
 
 }  // namespace
+
+void HoldInterrupt() { g_interrupt_held = true; }
+
+void ReleaseInterrupt() {
+  g_interrupt_held = false;
+  if (g_interrupt_pending)
+    EndByInterrupt();
+}
 
 void RouteBreakKeys(int interrupt_status) {
   g_interrupt_status = interrupt_status;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/io_stop_code.h"
 
@@ -420,8 +421,12 @@ class PosixTempFile : public TempFile {
       RemoveIfStill(name_, fd_);
       return {MoveOutcome::Kind::TargetChanged};
     }
-    if (rename(name_.c_str(), target.c_str()) != 0)
+    // An interrupt waits for the rename and its flush, as on Windows.
+    HoldInterrupt();
+    if (rename(name_.c_str(), target.c_str()) != 0) {
+      ReleaseInterrupt();
       return StayPrivate(errno);
+    }
     moved_ = true;
     MoveOutcome moved{MoveOutcome::Kind::Durable};
     moved.group_error = group_error;
@@ -429,6 +434,7 @@ class PosixTempFile : public TempFile {
       moved.kind = MoveOutcome::Kind::NotDurable;
       moved.error = error;
     }
+    ReleaseInterrupt();
     return moved;
   }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/file_attributes.h"
 #include "platform/file_system.h"
 #include "platform/io_stop_code.h"
@@ -618,6 +619,9 @@ class WindowsTempFile : public TempFile {
     bool Flush() override {
       return FlushFileBuffers(temp_->handle_) || Failed(GetLastError());
     }
+
+    void HoldBreaks() override { HoldInterrupt(); }
+    void ReleaseBreaks() override { ReleaseInterrupt(); }
 
     // Made private again, or removed when it cannot be.
     void StayPrivate() override {

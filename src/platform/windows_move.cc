@@ -12,6 +12,17 @@ MoveOutcome NotMoved(WindowsMoveSteps* steps, std::uint32_t error) {
   return {MoveOutcome::Kind::Failed, int(error), error == kErrorNotSameDevice};
 }
 
+// The rename and the steps that complete it.
+MoveOutcome RenameAndComplete(WindowsMoveSteps* steps) {
+  if (!steps->Rename())
+    return NotMoved(steps, steps->Error());
+  if (!steps->ApplyTargetAccess())
+    return {MoveOutcome::Kind::AccessNotCarried, int(steps->Error())};
+  if (!steps->Flush())
+    return {MoveOutcome::Kind::NotDurable, int(steps->Error())};
+  return {MoveOutcome::Kind::Durable};
+}
+
 }  // namespace
 
 MoveOutcome MoveThroughSteps(WindowsMoveSteps* steps) {
@@ -23,13 +34,10 @@ MoveOutcome MoveThroughSteps(WindowsMoveSteps* steps) {
     steps->Remove();
     return {MoveOutcome::Kind::TargetChanged};
   }
-  if (!steps->Rename())
-    return NotMoved(steps, steps->Error());
-  if (!steps->ApplyTargetAccess())
-    return {MoveOutcome::Kind::AccessNotCarried, int(steps->Error())};
-  if (!steps->Flush())
-    return {MoveOutcome::Kind::NotDurable, int(steps->Error())};
-  return {MoveOutcome::Kind::Durable};
+  steps->HoldBreaks();
+  const MoveOutcome moved = RenameAndComplete(steps);
+  steps->ReleaseBreaks();
+  return moved;
 }
 
 }  // namespace vunda

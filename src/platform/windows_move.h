@@ -32,6 +32,11 @@ class WindowsMoveSteps {
   // that what it inherits comes from the target's own folder.
   virtual bool ApplyTargetAccess() = 0;
   virtual bool Flush() = 0;
+  // A console interrupt (Ctrl-C) that comes from HoldBreaks on ends the
+  // process only at ReleaseBreaks, so that a file once renamed always
+  // gets its access list and its flush.
+  virtual void HoldBreaks() = 0;
+  virtual void ReleaseBreaks() = 0;
   // A file that was not moved: private again, or removed.
   virtual void StayPrivate() = 0;
   virtual void Remove() = 0;

@@ -21,6 +21,8 @@ class RecordedSteps : public WindowsMoveSteps {
   bool Rename() override { return Step("Rename"); }
   bool ApplyTargetAccess() override { return Step("ApplyTargetAccess"); }
   bool Flush() override { return Step("Flush"); }
+  void HoldBreaks() override { Step("HoldBreaks"); }
+  void ReleaseBreaks() override { Step("ReleaseBreaks"); }
   void StayPrivate() override { Step("StayPrivate"); }
   void Remove() override { Step("Remove"); }
   std::uint32_t Error() override { return error_; }
@@ -42,37 +44,52 @@ using Steps = std::vector<std::string>;
 // The target's access list is read before the target is replaced and
 // given to the file only once it is under the target's name, so that what
 // it inherits comes from the target's own folder, not from the working
-// directory where the temp file was.
+// directory where the temp file was. A break from the rename to the flush
+// waits for them.
 TEST(WindowsMoveTest, AccessListIsGivenUnderTheTargetsName) {
   RecordedSteps steps("");
   EXPECT_EQ(MoveThroughSteps(&steps).kind, MoveOutcome::Kind::Durable);
   EXPECT_EQ(steps.steps,
             (Steps{"StillNamed", "ReadTargetAccess", "TakeAttributes",
-                   "TargetUnchanged", "Rename", "ApplyTargetAccess", "Flush"}));
+                   "TargetUnchanged", "HoldBreaks", "Rename",
+                   "ApplyTargetAccess", "Flush", "ReleaseBreaks"}));
 }
 
 TEST(WindowsMoveTest, EachFailureEndsAsItShould) {
   const struct {
     const char* failing;
     MoveOutcome::Kind kind;
-    const char* last;  // the last step taken
+    Steps last;  // the last steps taken
   } cases[] = {
-      {"StillNamed", MoveOutcome::Kind::Failed, "StayPrivate"},
-      {"ReadTargetAccess", MoveOutcome::Kind::Failed, "StayPrivate"},
-      {"TakeAttributes", MoveOutcome::Kind::Failed, "StayPrivate"},
-      {"TargetUnchanged", MoveOutcome::Kind::TargetChanged, "Remove"},
-      {"Rename", MoveOutcome::Kind::Failed, "StayPrivate"},
+      {"StillNamed", MoveOutcome::Kind::Failed, {"StillNamed", "StayPrivate"}},
+      {"ReadTargetAccess",
+       MoveOutcome::Kind::Failed,
+       {"ReadTargetAccess", "StayPrivate"}},
+      {"TakeAttributes",
+       MoveOutcome::Kind::Failed,
+       {"TakeAttributes", "StayPrivate"}},
+      {"TargetUnchanged",
+       MoveOutcome::Kind::TargetChanged,
+       {"TargetUnchanged", "Remove"}},
+      {"Rename",
+       MoveOutcome::Kind::Failed,
+       {"Rename", "StayPrivate", "ReleaseBreaks"}},
       // In place already: nothing is made private or removed.
-      {"ApplyTargetAccess", MoveOutcome::Kind::AccessNotCarried,
-       "ApplyTargetAccess"},
-      {"Flush", MoveOutcome::Kind::NotDurable, "Flush"},
+      {"ApplyTargetAccess",
+       MoveOutcome::Kind::AccessNotCarried,
+       {"Rename", "ApplyTargetAccess", "ReleaseBreaks"}},
+      {"Flush",
+       MoveOutcome::Kind::NotDurable,
+       {"ApplyTargetAccess", "Flush", "ReleaseBreaks"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failing);
     RecordedSteps steps(c.failing);
     const MoveOutcome outcome = MoveThroughSteps(&steps);
     EXPECT_EQ(outcome.kind, c.kind);
-    EXPECT_EQ(steps.steps.back(), c.last);
+    ASSERT_GE(steps.steps.size(), c.last.size());
+    EXPECT_EQ(Steps(steps.steps.end() - c.last.size(), steps.steps.end()),
+              c.last);
   }
 }
 
