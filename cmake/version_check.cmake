@@ -1,10 +1,11 @@
 # The version lives in project() alone. Every text that names it (the
 # README's file names, the manual page's footer, the changelog's newest
-# entry, the Windows README, the developers' guide) is checked against it
-# here, so that a release cannot name two versions: the configure fails
-# and says which file differs.
+# entry, the Windows README and manual, the developers' guide) is checked
+# against it here, so that a release cannot name two versions: the
+# configure fails and says which file differs.
 set(vunda_version_texts
-  README.md HACKING.md doc/README-windows.txt doc/vunda.1)
+  README.md HACKING.md doc/README-windows.txt doc/vunda-windows.txt
+  doc/vunda.1)
 foreach(text IN LISTS vunda_version_texts)
   file(READ ${CMAKE_SOURCE_DIR}/${text} content)
   string(REGEX MATCHALL "vunda[-_ ][0-9]+\\.[0-9]+\\.[0-9]+" named "${content}")

@@ -17,7 +17,7 @@ packages_for() {
     test) echo cmake g++ make clang libgtest-dev valgrind ;;
     deb) echo cmake g++ make dpkg-dev file ;;
     package) echo "$(packages_for deb) lintian groff-base man-db gzip bash-completion" ;;
-    windows) echo cmake make g++-mingw-w64-x86-64 wine groff-base ;;
+    windows) echo cmake make g++-mingw-w64-x86-64 wine ;;
     bench) echo cmake g++ make libbenchmark-dev mawk valgrind ;;
     *) echo "prerequisites: unknown need '$1'" >&2; exit 2 ;;
   esac

@@ -23,26 +23,29 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/stage" "$work/unpacked"
 cp "$build/vunda.exe" "$work/stage/"
 # Text files with the line ends Windows editors expect: the README for
-# Windows users, and the manual page with its tables rendered.
+# Windows users, the manual in Windows terms, and the licence.
 sed 's/$/\r/' "$root/doc/README-windows.txt" >"$work/stage/README.txt"
-groff -t -man -Tascii -P-c -P-b -P-o -P-u "$root/doc/vunda.1" |
-  sed 's/$/\r/' >"$work/stage/vunda.txt"
-for text in README.txt vunda.txt; do
+sed 's/$/\r/' "$root/doc/vunda-windows.txt" >"$work/stage/vunda.txt"
+sed 's/$/\r/' "$root/LICENSE" >"$work/stage/LICENSE.txt"
+for text in README.txt vunda.txt LICENSE.txt; do
   if awk '{ sub(/\r$/, "") } length > 80 { found = 1 } END { exit !found }' \
       "$work/stage/$text"; then
     echo "$text has lines over 80 columns"; exit 1
   fi
 done
-if grep -Eq '^(\.T[SE]|l l)|^_\r?$' "$work/stage/vunda.txt"; then
-  echo "vunda.txt shows raw table markup"; exit 1
+# The manual speaks Windows: none of the Linux build's keys, numbers,
+# commands or file modes.
+if grep -Eq 'SIGQUIT|Ctrl-\\|errno|setsid|/dev/stdin|0600|sed -i' \
+    "$work/stage/vunda.txt"; then
+  echo "vunda.txt speaks Linux"; exit 1
 fi
 grep -q "Columns.*Width.*Content" "$work/stage/vunda.txt"
 rm -f "$package"
 (cd "$work/stage" && cmake -E tar cf "$package" --format=zip \
-  vunda.exe README.txt vunda.txt)
+  vunda.exe README.txt vunda.txt LICENSE.txt)
 echo "packaged $package"
 (cd "$work/unpacked" && cmake -E tar xf "$package")
-for file in vunda.exe README.txt vunda.txt; do
+for file in vunda.exe README.txt vunda.txt LICENSE.txt; do
   [ -s "$work/unpacked/$file" ] || { echo "$file missing from $package"; exit 1; }
 done
 grep -q "VUNDA" "$work/unpacked/vunda.txt"
