@@ -1,6 +1,11 @@
 # The same conversion as vunda, in awk, for listings whose lines all end in
 # CR LF (no lone CR, no Ctrl-Z): the benchmark's baseline of what a user
-# would otherwise write. Run with LC_ALL=C; -v block=1 for the Block split.
+# would otherwise write, and a peer written apart from vunda's own code.
+# It encodes the listings' layout itself: letter in column 1, a 13-byte
+# key, six 14-byte fields from column 15 to 98, the tail from column 99,
+# narrow lines under 78 bytes and wide ones over, Interleaved fields
+# 1 3 5 / 2 4 6 and Block 1 2 3 / 4 5 6. Run with LC_ALL=C; -v block=1
+# for the Block split.
 BEGIN { RS = "\r\n"; ORS = "\r\n"; has_pending = 0 }
 
 function line_class(line,   n, c) {

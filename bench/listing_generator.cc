@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <random>
 
+#include "reshape/record_layout.h"
+
 namespace vunda {
 
 namespace {
@@ -11,22 +13,25 @@ class ListingWriter {
  public:
   explicit ListingWriter(unsigned seed) : random_(seed) {}
 
+  // An area's two letters, then a point number filling the key.
   std::string Key() {
-    char key[14];
-    std::snprintf(key, sizeof key, "%2s%06u-%04u", kAreas[Pick(kAreaCount)],
-                  Pick(1000000), Pick(10000));
-    return key;
+    char key[64];
+    std::snprintf(key, sizeof key, "%2s%0*u", kAreas[Pick(kAreaCount)],
+                  int(kRecordLayout.key_width - 2), Pick(1000000000));
+    return std::string(key, kRecordLayout.key_width);
   }
 
-  // Six 14-byte fields: two plane coordinates, a height and their errors.
-  std::string Field(int index) {
-    const double value = index == 0   ? 740000 + Uniform() * 9000
-                         : index == 1 ? 1045000 + Uniform() * 9000
-                         : index == 2 ? 250 + Uniform() * 600
-                                      : Uniform() * 0.08;
-    char field[15];
-    std::snprintf(field, sizeof field, "%14.3f", value);
-    return field;
+  // The fields, numbered from 1: two plane coordinates, a height and
+  // their errors.
+  std::string Field(std::size_t number) {
+    const double value = number == 1   ? 740000 + Uniform() * 9000
+                         : number == 2 ? 1045000 + Uniform() * 9000
+                         : number == 3 ? 250 + Uniform() * 600
+                                       : Uniform() * 0.08;
+    char field[64];
+    std::snprintf(field, sizeof field, "%*.3f", int(kRecordLayout.field_width),
+                  value);
+    return std::string(field, kRecordLayout.field_width);
   }
 
   std::string Tail() {
@@ -72,21 +77,24 @@ std::string GenerateListing(std::size_t bytes, unsigned seed) {
   std::string listing;
   listing.reserve(bytes + 256);
   while (listing.size() < bytes) {
-    // Five lines a round: two wide records, one narrow pair, one ordinary.
+    // Five lines a round: two wide records, one narrow pair (as the
+    // Interleaved split makes it), one ordinary.
     for (int wide = 0; wide < 2; ++wide) {
       std::string line(1, writer.Pick(2) ? 'Q' : 'R');
       line += writer.Key();
-      for (int f = 0; f < 6; ++f)
+      for (std::size_t f = 1; f <= kRecordLayout.fields; ++f)
         line += writer.Field(f);
       AddLine(&listing, line + writer.Tail());
     }
     const char letter = writer.Pick(2) ? 'Q' : 'R';
     const std::string key = writer.Key();
-    const std::string upper = letter + key + writer.Field(0) + writer.Field(2) +
-                              writer.Field(4) + writer.Tail();
-    const std::string lower = static_cast<char>(letter + 32) + key +
-                              writer.Field(1) + writer.Field(3) +
-                              writer.Field(5);
+    std::string upper = letter + key;
+    std::string lower = static_cast<char>(letter + 32) + key;
+    for (std::size_t slot = 0; slot < kRecordLayout.slots(); ++slot) {
+      upper += writer.Field(kRecordLayout.UpperField(0, slot));
+      lower += writer.Field(kRecordLayout.LowerField(0, slot));
+    }
+    upper += writer.Tail();
     const bool lower_first = writer.Pick(8) == 0;
     AddLine(&listing, lower_first ? lower : upper);
     AddLine(&listing, lower_first ? upper : lower);

@@ -52,7 +52,8 @@ std::vector<std::string_view> CutLines(const std::string& listing) {
 class CountingOutput {
  public:
   // Counts, keeps nothing: any line's fixed pieces fit.
-  static constexpr std::size_t kFixedRoom = vunda::kMaxFixedBytes + 2;
+  static constexpr std::size_t kFixedRoom =
+      vunda::kRecordLayout.FixedBytes() + 2;
 
   template <std::size_t N>
   void Fixed(const char* bytes) {

@@ -12,6 +12,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "linefile/fake_worker.h"
+#include "reshape/record_layout.h"
 
 namespace vunda {
 namespace {
@@ -27,13 +28,24 @@ void CheckOutputForm(std::string_view out) {
         "the last line ends with CR LF");
 }
 
-// Wide record lines of 79 to 119 bytes built from `bytes`, each with CR
-// LF: such a line splits into a pair that joins back into it.
+// The wide lines whose Interleaved split joins back into them: from one
+// past the boundary to the longest whose upper line is narrow again (79 to
+// 119 bytes).
+constexpr std::size_t kShortestWide = kRecordLayout.narrow_wide_boundary + 1;
+constexpr std::size_t kLongestReturning =
+    kRecordLayout.FixedBytes() +
+    (kRecordLayout.narrow_wide_boundary - kRecordLayout.NarrowTailFirst());
+
+// Wide record lines of kShortestWide to kLongestReturning bytes built from
+// `bytes`, each with CR LF: such a line splits into a pair that joins
+// back into it.
 std::string WideRecords(std::string_view bytes) {
   std::string listing;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    const std::size_t length = 79 + static_cast<unsigned char>(bytes[pos]) % 41;
+    const std::size_t length =
+        kShortestWide + static_cast<unsigned char>(bytes[pos]) %
+                            (kLongestReturning - kShortestWide + 1);
     if (pos + 1 + length > bytes.size())
       break;
     std::string line(bytes.substr(pos + 1, length));
@@ -85,15 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   using namespace vunda;
   if (size == 0)
     return 0;
-  const SplitArrangement arrangement =
-      data[0] & 1 ? SplitArrangement::Block : SplitArrangement::Interleaved;
+  // Any row of the layout's arrangements.
+  const auto arrangement =
+      static_cast<SplitArrangement>(data[0] % kRecordLayout.arrangements);
   const std::string_view input(reinterpret_cast<const char*>(data) + 1,
                                size - 1);
   const std::string whole = Convert(input, arrangement, input.size() + 1);
   CheckOutputForm(whole);
   Check(Convert(input, arrangement, 1) == whole,
         "one-byte reads give the same output");
-  Check(Convert(input, arrangement, 7, 99 + data[0] % 64) == whole,
+  Check(Convert(input, arrangement, 7,
+                kRecordLayout.TailFirst() + data[0] % 64) == whole,
         "lines in pieces give the same output as whole lines");
 
   CheckStopAtFullDisk(input, arrangement, whole, nullptr);

@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include "platform/process.h"
+#include "reshape/record_layout.h"
 
 namespace vunda {
 
@@ -9,21 +10,37 @@ namespace {
 constexpr std::string_view kBlockSwitch = "/err";
 constexpr std::string_view kSynopsis = "vunda INPUT [OUTPUT | /err]";
 
+// The fields that `arrangement` puts on the upper and the lower line, as
+// the help says them: "1 3 5 / 2 4 6".
+std::string FieldsOf(SplitArrangement arrangement) {
+  const auto row = static_cast<std::size_t>(arrangement);
+  std::string upper, lower;
+  for (std::size_t slot = 0; slot < kRecordLayout.slots(); ++slot) {
+    upper += std::to_string(kRecordLayout.UpperField(row, slot)) + " ";
+    lower += " " + std::to_string(kRecordLayout.LowerField(row, slot));
+  }
+  return upper + "/" + lower;
+}
+
 // At most 24 lines, what a user at the prompt needs; `man vunda` has the
 // rest. The platform fills in its own words.
 std::string Usage() {
   const PlatformWords words = HelpWords();
   return "Usage: " + std::string(kSynopsis) +
          "\n"
-         "Splits every wide record line (Q or R, 79 bytes or more) of a\n"
+         "Splits every wide record line (Q or R, " +
+         std::to_string(kRecordLayout.narrow_wide_boundary + 1) +
+         " bytes or more) of a\n"
          "fixed-column listing into a narrow pair, joins every matching\n"
          "narrow pair (same key) back into one wide line, and copies all\n"
          "other lines unchanged.\n"
          "\n"
-         "  vunda INPUT          convert INPUT in place, fields 1 3 5 / 2 "
-         "4 6\n"
-         "  vunda INPUT /err     convert INPUT in place, fields 1 2 3 / 4 "
-         "5 6\n"
+         "  vunda INPUT          convert INPUT in place, fields " +
+         FieldsOf(SplitArrangement::Interleaved) +
+         "\n"
+         "  vunda INPUT /err     convert INPUT in place, fields " +
+         FieldsOf(SplitArrangement::Block) +
+         "\n"
          "  vunda INPUT OUTPUT   write the conversion to OUTPUT, INPUT "
          "untouched\n"
          "One file a run: further names are refused, and vunda *.lst is "

@@ -51,7 +51,7 @@ class InputAfterOutput : public InputFile {
 // the reshaper makes it from the line's head, then the rest as it is read.
 void ConvertLongLine(std::string_view head, LineReader* reader,
                      RecordReshaper* reshaper, LineWriter* writer) {
-  const LongLineStart start = reshaper->StartLongLine(head);
+  const RecordReshaper::LongLineStart start = reshaper->StartLongLine(head);
   {
     LineWriter::Appender out(writer);
     start.before.HandTo(out);
@@ -152,7 +152,8 @@ RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
   LineWriter writer(output, batch_units, write_behind);
   InputAfterOutput paced_input(input, &writer);
   // A long line's first piece must hold every fixed column of a record.
-  LineReader reader(&paced_input, std::max(read_buffer, kTailFirst));
+  LineReader reader(&paced_input,
+                    std::max(read_buffer, kRecordLayout.TailFirst()));
   RecordReshaper reshaper(arrangement);
   // Built into the reader's loop over the lines at hand, with the whole of
   // the line's conversion (output_line.h says why); a lambda takes the

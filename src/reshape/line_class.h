@@ -6,13 +6,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "reshape/record_layout.h"
+
 namespace vunda {
 
 enum class LineClass : unsigned char { Wide, Narrow, Ordinary };
-
-// Wide lines are longer than this, narrow lines shorter; a line of exactly
-// this length is never a record line.
-inline constexpr std::size_t kNarrowWideBoundary = 78;
 
 // The record letters: each upper-line letter with the lower-line letter
 // of its narrow pairs. Every question about letters is answered from this
@@ -53,22 +51,26 @@ inline const LetterRole& RoleOf(char byte) {
   return kLetterRoles[static_cast<unsigned char>(byte)];
 }
 
-// Where a line's length lies: shorter than kNarrowWideBoundary, at it, or
-// longer. Lengths past the boundary by more than one are looked up as one
-// past it. An empty line is looked up as kNoFirstByte, so its band does
-// not matter.
+// Where a line's length lies: shorter than the layout's boundary, at it,
+// or longer. Lengths past the boundary by more than one are looked up as
+// one past it. An empty line is looked up as kNoFirstByte, so its band
+// does not matter.
 enum LengthBand : unsigned char { kShort, kAtBoundary, kLong };
-inline constexpr std::size_t kLongestBandedLength = kNarrowWideBoundary + 1;
 
-inline constexpr std::array<LengthBand, kLongestBandedLength + 1>
-    kBandOfLength = [] {
-      std::array<LengthBand, kLongestBandedLength + 1> bands{};
-      for (std::size_t length = 0; length <= kLongestBandedLength; ++length)
-        bands[length] = length < kNarrowWideBoundary    ? kShort
-                        : length == kNarrowWideBoundary ? kAtBoundary
-                                                        : kLong;
-      return bands;
-    }();
+template <const RecordLayout& kLayout>
+inline constexpr std::size_t kLongestBandedLength =
+    kLayout.narrow_wide_boundary + 1;
+
+template <const RecordLayout& kLayout>
+inline constexpr auto kBandOfLength = [] {
+  constexpr std::size_t kBoundary = kLayout.narrow_wide_boundary;
+  std::array<LengthBand, kLongestBandedLength<kLayout> + 1> bands{};
+  for (std::size_t length = 0; length < bands.size(); ++length)
+    bands[length] = length < kBoundary    ? kShort
+                    : length == kBoundary ? kAtBoundary
+                                          : kLong;
+  return bands;
+}();
 
 // A line's class by its length band and its first byte, made from the
 // letters' kinds: one load answers the whole question.
@@ -89,25 +91,17 @@ inline constexpr std::array<std::array<LineClass, 256>, kLong + 1> kClassOf =
 
 }  // namespace line_class_internal
 
-// Wide: "Q" or "R" and 79 bytes or more. Narrow: "Q", "R", "q" or "r" and
-// 1 to 77 bytes. Everything else, the empty line included, is Ordinary.
+// Wide: an upper-line letter ("Q" or "R") and longer than the layout's
+// boundary (79 bytes or more). Narrow: any record letter and shorter (1 to
+// 77 bytes). Everything else, the empty line included, is Ordinary.
 // Looked up rather than decided by branches, which mixed listings defeat.
+template <const RecordLayout& kLayout = kRecordLayout>
 inline LineClass ClassifyLine(std::string_view line) {
   using namespace line_class_internal;
   const char first = line.empty() ? kNoFirstByte : line.front();
-  const LengthBand band =
-      kBandOfLength[std::min(line.size(), kLongestBandedLength)];
+  const LengthBand band = kBandOfLength<kLayout>[std::min(
+      line.size(), kLongestBandedLength<kLayout>)];
   return kClassOf[band][static_cast<unsigned char>(first)];
-}
-
-inline bool IsUpperRecordLetter(char letter) {
-  return line_class_internal::RoleOf(letter).kind ==
-         line_class_internal::kUpperLetter;
-}
-
-inline bool IsLowerRecordLetter(char letter) {
-  return line_class_internal::RoleOf(letter).kind ==
-         line_class_internal::kLowerLetter;
 }
 
 // The lower-line letter of the upper-line letter `upper`, as a byte of

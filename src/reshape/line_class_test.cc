@@ -28,26 +28,31 @@ TEST_P(LineClassTest, ClassFollowsLetterAndLength) {
       << "letter " << c.letter << ", length " << c.length;
 }
 
+// The listings' boundary, from their layout: narrow lines are shorter,
+// wide lines longer.
+constexpr std::size_t kB = kRecordLayout.narrow_wide_boundary;
+
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, LineClassTest,
-    testing::Values(ClassCase{{"UpperQ1"}, 'Q', 1, LineClass::Narrow},
-                    ClassCase{{"UpperQ77"}, 'Q', 77, LineClass::Narrow},
-                    ClassCase{{"UpperQ78"}, 'Q', 78, LineClass::Ordinary},
-                    ClassCase{{"UpperQ79"}, 'Q', 79, LineClass::Wide},
-                    ClassCase{{"UpperR77"}, 'R', 77, LineClass::Narrow},
-                    ClassCase{{"UpperR78"}, 'R', 78, LineClass::Ordinary},
-                    ClassCase{{"UpperR79"}, 'R', 79, LineClass::Wide},
-                    ClassCase{{"UpperR300"}, 'R', 300, LineClass::Wide},
-                    ClassCase{{"LowerQ1"}, 'q', 1, LineClass::Narrow},
-                    ClassCase{{"LowerQ77"}, 'q', 77, LineClass::Narrow},
-                    ClassCase{{"LowerQ78"}, 'q', 78, LineClass::Ordinary},
-                    ClassCase{{"LowerQ79"}, 'q', 79, LineClass::Ordinary},
-                    ClassCase{{"LowerR77"}, 'r', 77, LineClass::Narrow},
-                    ClassCase{{"LowerR100"}, 'r', 100, LineClass::Ordinary},
-                    ClassCase{{"LetterP10"}, 'P', 10, LineClass::Ordinary},
-                    ClassCase{{"LetterS100"}, 'S', 100, LineClass::Ordinary},
-                    ClassCase{{"Space10"}, ' ', 10, LineClass::Ordinary},
-                    ClassCase{{"LineFeed10"}, '\n', 10, LineClass::Ordinary}),
+    testing::Values(
+        ClassCase{{"UpperQOneByte"}, 'Q', 1, LineClass::Narrow},
+        ClassCase{{"UpperQLongestNarrow"}, 'Q', kB - 1, LineClass::Narrow},
+        ClassCase{{"UpperQAtBoundary"}, 'Q', kB, LineClass::Ordinary},
+        ClassCase{{"UpperQShortestWide"}, 'Q', kB + 1, LineClass::Wide},
+        ClassCase{{"UpperRLongestNarrow"}, 'R', kB - 1, LineClass::Narrow},
+        ClassCase{{"UpperRAtBoundary"}, 'R', kB, LineClass::Ordinary},
+        ClassCase{{"UpperRShortestWide"}, 'R', kB + 1, LineClass::Wide},
+        ClassCase{{"UpperRLong"}, 'R', 300, LineClass::Wide},
+        ClassCase{{"LowerQOneByte"}, 'q', 1, LineClass::Narrow},
+        ClassCase{{"LowerQLongestNarrow"}, 'q', kB - 1, LineClass::Narrow},
+        ClassCase{{"LowerQAtBoundary"}, 'q', kB, LineClass::Ordinary},
+        ClassCase{{"LowerQPastBoundary"}, 'q', kB + 1, LineClass::Ordinary},
+        ClassCase{{"LowerRLongestNarrow"}, 'r', kB - 1, LineClass::Narrow},
+        ClassCase{{"LowerRLong"}, 'r', 100, LineClass::Ordinary},
+        ClassCase{{"LetterP10"}, 'P', 10, LineClass::Ordinary},
+        ClassCase{{"LetterS100"}, 'S', 100, LineClass::Ordinary},
+        ClassCase{{"Space10"}, ' ', 10, LineClass::Ordinary},
+        ClassCase{{"LineFeed10"}, '\n', 10, LineClass::Ordinary}),
     CaseName());
 
 // Every letter question follows the one table: each upper letter with
@@ -62,8 +67,6 @@ TEST(RecordLettersTest, EveryQuestionFollowsTheTable) {
       as_lower = pair.lower == c ? &pair : as_lower;
     }
     SCOPED_TRACE(byte);
-    EXPECT_EQ(IsUpperRecordLetter(c), as_upper != nullptr);
-    EXPECT_EQ(IsLowerRecordLetter(c), as_lower != nullptr);
     if (as_upper) {
       ASSERT_NE(LowerOfUpper(c), nullptr);
       EXPECT_EQ(*LowerOfUpper(c), as_upper->lower);
@@ -71,7 +74,7 @@ TEST(RecordLettersTest, EveryQuestionFollowsTheTable) {
       EXPECT_EQ(LowerOfUpper(c), nullptr);
     }
     EXPECT_EQ(UpperOfLower(c), as_lower ? as_lower->upper : c);
-    std::string narrow = "?KEY", wide(101, 'x');
+    std::string narrow = "?KEY", wide(kB + 23, 'x');
     narrow[0] = wide[0] = c;
     EXPECT_EQ(ClassifyLine(narrow),
               as_upper || as_lower ? LineClass::Narrow : LineClass::Ordinary);

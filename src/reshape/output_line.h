@@ -2,17 +2,15 @@
 #define VUNDA_RESHAPE_OUTPUT_LINE_H_
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "reshape/record_layout.h"
 
 namespace vunda {
-
-// No released line has more than this in Fixed pieces (below): a full
-// record's fixed columns.
-inline constexpr std::size_t kMaxFixedBytes = kField6.last;
 
 // How a released line travels: the reshaper hands every line it releases
 // to an output piece by piece, in order, without copying anything itself.
@@ -23,8 +21,9 @@ inline constexpr std::size_t kMaxFixedBytes = kField6.last;
 // An output that copies fixed pieces without a size test (the line
 // writer's Appender, which builds lines straight in its batch) says in
 // kFixedRoom how much room it keeps for one line's fixed pieces and its
-// CR LF, which must hold the most a line has; an output that only keeps
-// or counts pieces needs no room and says so the same way.
+// CR LF, which must hold the most a line of the layout has (a whole
+// record's fixed columns); an output that only keeps or counts pieces
+// needs no room and says so the same way.
 //
 // A line that fits the read buffer goes through Feed: each piece points
 // into the line read, or into the pending line. A longer one starts with
@@ -33,14 +32,14 @@ inline constexpr std::size_t kMaxFixedBytes = kField6.last;
 // LineReader::ReadMore hands it on, straight from the read buffer to the
 // writer, and EndLongLine releases what the line leaves behind (a split's
 // lower line).
-template <typename Out>
+template <typename Out, const RecordLayout& kLayout = kRecordLayout>
 concept LineOutput = requires(Out& out, const char* bytes,
                               std::string_view view) {
   out.template Fixed<1>(bytes);
-  out.template Fixed<kMaxFixedBytes>(bytes);
+  out.template Fixed<kLayout.FixedBytes()>(bytes);
   out.Bytes(view);
   out.EndLine();
-  requires Out::kFixedRoom >= kMaxFixedBytes + 2;
+  requires Out::kFixedRoom >= kLayout.FixedBytes() + 2;
 };
 
 // Every function that hands pieces to an output is always built into its
@@ -53,17 +52,31 @@ concept LineOutput = requires(Out& out, const char* bytes,
 // Hands the bytes of `range` in `line` to `out`: as a fixed-size piece
 // when `whole` says that the line holds every fixed column, else as what
 // the line really has of them.
-template <ColumnRange kRange, LineOutput Out>
+template <ColumnRange kRange, typename Out>
 [[gnu::always_inline]] inline void PutColumns(Out& out, std::string_view line,
                                               bool whole) {
   if (whole)
-    out.template Fixed<kRange.last - kRange.first + 1>(line.data() +
-                                                       kRange.first - 1);
+    out.template Fixed<kRange.width()>(line.data() + kRange.first - 1);
   else
     out.Bytes(Columns(line, kRange));
 }
 
-template <LineOutput Out>
+template <LinePieces kPieces, typename Out, std::size_t... kPiece>
+[[gnu::always_inline]] inline void PutEachPiece(
+    Out& out, std::string_view line, bool whole,
+    std::index_sequence<kPiece...>) {
+  (PutColumns<kPieces.ranges[kPiece]>(out, line, whole), ...);
+}
+
+// Hands every piece of `kPieces`, columns of `line`, to `out` in order.
+template <LinePieces kPieces, typename Out>
+[[gnu::always_inline]] inline void PutPieces(Out& out, std::string_view line,
+                                             bool whole) {
+  PutEachPiece<kPieces>(out, line, whole,
+                        std::make_index_sequence<kPieces.count>{});
+}
+
+template <typename Out>
 [[gnu::always_inline]] inline void PutWholeLine(Out& out,
                                                 std::string_view line) {
   out.Bytes(line);
@@ -71,13 +84,18 @@ template <LineOutput Out>
 }
 
 // A released line kept as the pieces that make it up end to end: views
-// into the lines it was made from.
-class OutputLine {
+// into the lines it was made from, at most as many as the layout makes a
+// line of.
+template <const RecordLayout& kLayout>
+class OutputLineOf {
  public:
-  static constexpr std::size_t kMaxPieces = 7;
+  static constexpr std::size_t kMaxPieces = MostPieces(kLayout);
 
   void Clear() { count_ = 0; }
-  void Add(std::string_view piece) { pieces_[count_++] = piece; }
+  void Add(std::string_view piece) {
+    assert(count_ < kMaxPieces);
+    pieces_[count_++] = piece;
+  }
 
   const std::string_view* begin() const { return pieces_.data(); }
   const std::string_view* end() const { return pieces_.data() + count_; }
@@ -98,12 +116,14 @@ class OutputLine {
   std::size_t count_ = 0;
 };
 
+using OutputLine = OutputLineOf<kRecordLayout>;
+
 // An output that keeps up to `kLines` released lines as OutputLines.
-template <std::size_t kLines>
+template <const RecordLayout& kLayout, std::size_t kLines>
 class ReleasedLinesOf {
  public:
   // It keeps views, not bytes: any line's fixed pieces fit.
-  static constexpr std::size_t kFixedRoom = kMaxFixedBytes + 2;
+  static constexpr std::size_t kFixedRoom = kLayout.FixedBytes() + 2;
 
   void Clear() {
     count_ = 0;
@@ -121,21 +141,22 @@ class ReleasedLinesOf {
   }
 
   // Hands the lines kept to `out`, as they were handed here.
-  template <LineOutput Out>
+  template <typename Out>
   [[gnu::always_inline]] void HandTo(Out& out) const {
-    for (const OutputLine& line : *this) {
+    for (const Line& line : *this) {
       for (std::string_view piece : line)
         out.Bytes(piece);
       out.EndLine();
     }
   }
 
-  const OutputLine& operator[](std::size_t i) const { return lines_[i]; }
-  const OutputLine* begin() const { return lines_.data(); }
-  const OutputLine* end() const { return lines_.data() + count_; }
+  using Line = OutputLineOf<kLayout>;
+  const Line& operator[](std::size_t i) const { return lines_[i]; }
+  const Line* begin() const { return lines_.data(); }
+  const Line* end() const { return lines_.data() + count_; }
 
  private:
-  std::array<OutputLine, kLines> lines_;
+  std::array<Line, kLines> lines_;
   std::size_t count_ = 0;
 };
 

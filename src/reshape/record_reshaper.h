@@ -6,42 +6,48 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "reshape/copy_bytes.h"
 #include "reshape/line_class.h"
 #include "reshape/narrow_join.h"
 #include "reshape/output_line.h"
+#include "reshape/record_layout.h"
 #include "reshape/split_arrangement.h"
 #include "reshape/wide_split.h"
 
 namespace vunda {
 
-// The lines that one Feed releases, in the order they are to be written.
-using ReleasedLines = ReleasedLinesOf<3>;
-
-// How a line too long to be held whole begins in the output: the lines to
-// write before it, then its own opening, after which the rest of the line
-// follows unchanged.
-struct LongLineStart {
-  const ReleasedLines& before;
-  const OutputLine& opening;
-};
-
 // Turns a listing's lines, fed in file order, into the output lines: every
 // wide record line is split into its narrow pair, every narrow pair that
-// pairs is joined into one wide line, and every other line passes unchanged.
-// It holds back at most one narrow line while that line waits for its
-// partner, in room of its own that every narrow line fits. Pure: no I/O,
-// no failure, no copy of what it releases, and no allocation once the room
-// for a long wide line's lower line has grown.
-class RecordReshaper {
+// pairs is joined into one wide line, and every other line passes
+// unchanged, all by the record layout `kLayout`. It holds back at most one
+// narrow line while that line waits for its partner, in room of its own
+// that every narrow line fits. Pure: no I/O, no failure, no copy of what
+// it releases, and no allocation once the room for a long wide line's
+// lower line has grown.
+template <const RecordLayout& kLayout>
+class BasicRecordReshaper {
  public:
-  explicit RecordReshaper(SplitArrangement arrangement)
+  // The lines that one Feed releases, in the order they are to be written.
+  using ReleasedLines = ReleasedLinesOf<kLayout, 3>;
+
+  // How a line too long to be held whole begins in the output: the lines
+  // to write before it, then its own opening, after which the rest of the
+  // line follows unchanged.
+  struct LongLineStart {
+    const ReleasedLines& before;
+    const OutputLineOf<kLayout>& opening;
+  };
+
+  // `arrangement` is a row of the layout's arrangements.
+  explicit BasicRecordReshaper(std::size_t arrangement)
       : arrangement_(arrangement) {}
 
   // Takes the next line and hands the zero to three lines it releases to
   // `out` (see output_line.h), in pieces of the lines fed.
-  template <LineOutput Out>
+  template <typename Out>
+  requires LineOutput<Out, kLayout>
   void Feed(std::string_view line, Out& out);
 
   // Takes the next line and returns the lines it releases, kept as pieces
@@ -53,12 +59,12 @@ class RecordReshaper {
   }
 
   // Called once after the last line: releases the pending line, if any.
-  std::optional<std::string_view> Finish();
+  std::optional<std::string_view> Finish() { return ReleasePending(); }
 
   // Takes a line too long to be held whole by its first bytes, `head`:
-  // more than a record's fixed columns, so that it is a wide line (Q or R)
-  // or else an ordinary one. A wide line's tail, or an ordinary line's
-  // rest, follows its opening unchanged, so only the head is needed.
+  // more than a record's fixed columns, so that it is a wide line or else
+  // an ordinary one. A wide line's tail, or an ordinary line's rest,
+  // follows its opening unchanged, so only the head is needed.
   LongLineStart StartLongLine(std::string_view head);
 
   // Ends the long line: returns the lower line of a wide line's split, to
@@ -71,10 +77,10 @@ class RecordReshaper {
   std::optional<std::string_view> HoldBack(std::string_view line);
   std::optional<std::string_view> ReleasePending();
 
-  SplitArrangement arrangement_;
+  std::size_t arrangement_;
   ReleasedLines released_;
   // A narrow line kept in room of its own: narrow lines are shorter than
-  // kNarrowWideBoundary, and only narrow lines are held back.
+  // the layout's boundary, and only narrow lines are held back.
   class KeptLine {
    public:
     // Never writes past the room, whatever it is given.
@@ -85,7 +91,7 @@ class RecordReshaper {
     std::string_view View() const { return {bytes_, size_}; }
 
    private:
-    char bytes_[kNarrowWideBoundary - 1];
+    char bytes_[kLayout.narrow_wide_boundary - 1];
     std::size_t size_ = 0;
   };
 
@@ -95,28 +101,39 @@ class RecordReshaper {
   // Holds a released pending line while `pending_` takes the next one.
   KeptLine* displaced_ = &kept_[1];
   // A long line's opening and, for a wide one, its lower line.
-  ReleasedLinesOf<2> long_split_;
+  ReleasedLinesOf<kLayout, 2> long_split_;
   // A long wide line's lower line, kept while the line's rest passes.
   std::string long_lower_;
   bool long_line_is_wide_ = false;
 };
 
-template <LineOutput Out>
-[[gnu::always_inline]] inline void RecordReshaper::Feed(std::string_view line,
-                                                        Out& out) {
-  switch (ClassifyLine(line)) {
+// The reshaper of the listings' own records, SplitArrangement choosing the
+// layout's arrangement.
+class RecordReshaper : public BasicRecordReshaper<kRecordLayout> {
+ public:
+  explicit RecordReshaper(SplitArrangement arrangement)
+      : BasicRecordReshaper(static_cast<std::size_t>(arrangement)) {}
+};
+using ReleasedLines = RecordReshaper::ReleasedLines;
+
+template <const RecordLayout& kLayout>
+template <typename Out>
+requires LineOutput<Out, kLayout>
+[[gnu::always_inline]] inline void BasicRecordReshaper<kLayout>::Feed(
+    std::string_view line, Out& out) {
+  switch (ClassifyLine<kLayout>(line)) {
     case LineClass::Wide:
       if (auto pending = ReleasePending())
         PutWholeLine(out, *pending);
-      SplitWide(line, arrangement_, out);
+      SplitWide<kLayout>(line, arrangement_, out);
       break;
     case LineClass::Narrow:
-      if (has_pending_ && NarrowLinesPair(pending_->View(), line)) {
+      if (has_pending_ && NarrowLinesPair<kLayout>(pending_->View(), line)) {
         has_pending_ = false;
         if (CurrentIsUpper(pending_->View(), line))
-          JoinNarrow(line, pending_->View(), out);
+          JoinNarrow<kLayout>(line, pending_->View(), out);
         else
-          JoinNarrow(pending_->View(), line, out);
+          JoinNarrow<kLayout>(pending_->View(), line, out);
       } else if (auto displaced = HoldBack(line)) {
         PutWholeLine(out, *displaced);
       }
@@ -126,6 +143,56 @@ template <LineOutput Out>
       break;
   }
 }
+
+template <const RecordLayout& kLayout>
+typename BasicRecordReshaper<kLayout>::LongLineStart
+BasicRecordReshaper<kLayout>::StartLongLine(std::string_view head) {
+  released_.Clear();
+  long_split_.Clear();
+  long_line_is_wide_ = ClassifyLine<kLayout>(head) == LineClass::Wide;
+  if (!long_line_is_wide_) {
+    PutWholeLine(long_split_, head);
+    return {released_, long_split_[0]};
+  }
+  if (auto pending = ReleasePending())
+    PutWholeLine(released_, *pending);
+  // The lower line takes nothing past the fixed columns, which the head
+  // holds; it is kept, since it is written after the head has gone.
+  SplitWide<kLayout>(head, arrangement_, long_split_);
+  long_lower_.clear();
+  long_split_[1].AppendTo(&long_lower_);
+  return {released_, long_split_[0]};
+}
+
+template <const RecordLayout& kLayout>
+std::optional<std::string_view> BasicRecordReshaper<kLayout>::EndLongLine() {
+  if (!long_line_is_wide_)
+    return std::nullopt;
+  long_line_is_wide_ = false;
+  return std::string_view(long_lower_);
+}
+
+template <const RecordLayout& kLayout>
+std::optional<std::string_view> BasicRecordReshaper<kLayout>::HoldBack(
+    std::string_view line) {
+  const bool displaces = has_pending_;
+  std::swap(pending_, displaced_);
+  pending_->Assign(line);
+  has_pending_ = true;
+  if (!displaces)
+    return std::nullopt;
+  return displaced_->View();
+}
+
+template <const RecordLayout& kLayout>
+std::optional<std::string_view> BasicRecordReshaper<kLayout>::ReleasePending() {
+  if (!has_pending_)
+    return std::nullopt;
+  has_pending_ = false;
+  return pending_->View();
+}
+
+extern template class BasicRecordReshaper<kRecordLayout>;
 
 }  // namespace vunda
 

@@ -2,34 +2,95 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "tests/case_name.h"
-#include "tests/listing.h"
-
 namespace vunda {
 namespace {
 
-using vunda_test::CaseName;
-using vunda_test::NamedCase;
-
 using Lines = std::vector<std::string>;
+using FieldNumbers = std::vector<std::size_t>;
 
-using vunda_test::Field;
-using vunda_test::Record;
+// A made-up layout beside the listings' own, with other widths, another
+// number of fields, another boundary and a third arrangement: the
+// reshaper's cases hold for both, so that a change of the layout is one
+// edit of its table.
+inline constexpr RecordLayout kOtherLayout{
+    .key_width = 6,
+    .field_width = 5,
+    .fields = 4,
+    .narrow_wide_boundary = 30,
+    .arrangements = 3,
+    .fields_of = {{{1, 3, 2, 4}, {1, 2, 3, 4}, {4, 1, 3, 2}}},
+};
+static_assert(kOtherLayout.Valid());
 
-const std::string kKey = "PT-0000000042";
-const std::string kOtherKey = "PT-0000000043";
-const std::string F1 = Field('1'), F2 = Field('2'), F3 = Field('3'),
-                  F4 = Field('4'), F5 = Field('5'), F6 = Field('6');
+// Record lines of the layout `kLayout`, built from its table: each field
+// `n` is its width of the digit n, so that where a field went shows.
+template <const RecordLayout& kLayout>
+struct Records {
+  static constexpr const RecordLayout& layout = kLayout;
 
-Lines Reshape(SplitArrangement arrangement, const Lines& input) {
-  RecordReshaper reshaper(arrangement);
+  static std::string Key(char c = 'K') {
+    return std::string(kLayout.key_width - 1, c) + "1";
+  }
+  static std::string Field(std::size_t number) {
+    return std::string(kLayout.field_width, char('0' + number));
+  }
+  // A line of `letter`, `key`, the fields `numbers` in order and `tail`.
+  static std::string Line(char letter, const FieldNumbers& numbers,
+                          const std::string& tail = "",
+                          const std::string& key = Key()) {
+    std::string line(1, letter);
+    line += key;
+    for (std::size_t number : numbers)
+      line += Field(number);
+    return line + tail;
+  }
+  static FieldNumbers AllFields() {
+    FieldNumbers all;
+    for (std::size_t n = 1; n <= kLayout.fields; ++n)
+      all.push_back(n);
+    return all;
+  }
+  static FieldNumbers Upper(std::size_t arrangement) {
+    FieldNumbers upper;
+    for (std::size_t slot = 0; slot < kLayout.slots(); ++slot)
+      upper.push_back(kLayout.UpperField(arrangement, slot));
+    return upper;
+  }
+  static FieldNumbers Lower(std::size_t arrangement) {
+    FieldNumbers lower;
+    for (std::size_t slot = 0; slot < kLayout.slots(); ++slot)
+      lower.push_back(kLayout.LowerField(arrangement, slot));
+    return lower;
+  }
+  // The fields of a join of an upper line of `upper` and a lower line of
+  // `lower`: a slot of each by turns.
+  static FieldNumbers Joined(const FieldNumbers& upper,
+                             const FieldNumbers& lower) {
+    FieldNumbers joined;
+    for (std::size_t slot = 0; slot < kLayout.slots(); ++slot) {
+      joined.push_back(upper[slot]);
+      joined.push_back(lower[slot]);
+    }
+    return joined;
+  }
+  // The longest tail a narrow line has room for.
+  static std::string LongestNarrowTail(char c) {
+    return std::string(
+        kLayout.narrow_wide_boundary - 1 - (kLayout.NarrowTailFirst() - 1), c);
+  }
+};
+
+template <const RecordLayout& kLayout>
+Lines Reshape(std::size_t arrangement, const Lines& input) {
+  BasicRecordReshaper<kLayout> reshaper(arrangement);
   Lines output;
   for (const std::string& line : input) {
-    for (const OutputLine& released : reshaper.Feed(line))
+    for (const auto& released : reshaper.Feed(line))
       output.push_back(released.ToString());
   }
   if (auto last = reshaper.Finish())
@@ -37,183 +98,225 @@ Lines Reshape(SplitArrangement arrangement, const Lines& input) {
   return output;
 }
 
-struct ReshapeCase : NamedCase {
-  SplitArrangement arrangement;
+struct ReshapeCase {
+  std::string name;
+  std::size_t arrangement;
   Lines input;
   Lines expected;
+  // Reshape over the case's layout.
+  Lines (*reshape)(std::size_t arrangement, const Lines& input) = nullptr;
+
+  friend std::ostream& operator<<(std::ostream& out, const ReshapeCase& c) {
+    return out << c.name;
+  }
 };
 
-class RecordReshaperTest : public testing::TestWithParam<ReshapeCase> {};
-
-TEST_P(RecordReshaperTest, ReleasesExpectedLines) {
-  const ReshapeCase& c = GetParam();
-  EXPECT_EQ(Reshape(c.arrangement, c.input), c.expected);
+// The cases, in terms of the layout: the same table for every layout.
+template <typename R>
+std::vector<ReshapeCase> Cases() {
+  const RecordLayout& L = R::layout;
+  const FieldNumbers upper = R::Upper(0), lower = R::Lower(0);
+  const std::string upper_q = R::Line('Q', upper);
+  const std::string lower_q = R::Line('q', lower);
+  const std::string wide_q = R::Line('Q', R::Joined(upper, lower));
+  const std::string other_key = R::Key('O');
+  const std::string ordinary_at_boundary(L.narrow_wide_boundary, 'Q');
+  std::vector<ReshapeCase> cases = {
+      {"UpperThenLowerJoin", 0, {upper_q, lower_q}, {wide_q}},
+      {"LowerThenUpperJoin", 0, {lower_q, upper_q}, {wide_q}},
+      {"UpperTailGoesToTheEnd",
+       0,
+       {R::Line('R', upper, "tail"), R::Line('r', lower, "dropped")},
+       {R::Line('R', R::Joined(upper, lower), "tail")}},
+      {"LowerRThenUpperR",
+       0,
+       {R::Line('r', lower), R::Line('R', upper)},
+       {R::Line('R', R::Joined(upper, lower))}},
+      // Of two upper-case lines, the later one is the upper line.
+      {"TwoUpperQLines",
+       0,
+       {R::Line('Q', lower, "early"), R::Line('Q', upper, "late")},
+       {R::Line('Q', R::Joined(upper, lower), "late")}},
+      {"TwoLowerLinesNeverPair",
+       0,
+       {lower_q, lower_q, "end"},
+       {lower_q, "end", lower_q}},
+      {"QAndRNeverPair",
+       0,
+       {upper_q, R::Line('r', lower)},
+       {upper_q, R::Line('r', lower)}},
+      {"DifferentKeysNeverPair",
+       0,
+       {upper_q, R::Line('q', {lower[0]}, "", other_key)},
+       {upper_q, R::Line('q', {lower[0]}, "", other_key)}},
+      {"KeysDifferingInCaseNeverPair", 0, {"QKEY", "qkey"}, {"QKEY", "qkey"}},
+      {"ShorterKeyNeverPairs", 0, {"QAB", "qABC"}, {"QAB", "qABC"}},
+      {"OneByteLinesPair", 0, {"Q", "Q"}, {"Q"}},
+      {"PendingStaysAcrossOrdinaryLines",
+       0,
+       {upper_q, "x", "", ordinary_at_boundary, lower_q},
+       {"x", "", ordinary_at_boundary, wide_q}},
+      {"PendingIsReleasedBeforeWideSplit",
+       0,
+       {R::Line('q', {lower[0]}, "", other_key),
+        R::Line('Q', R::AllFields(), "tail")},
+       {R::Line('q', {lower[0]}, "", other_key),
+        R::Line('Q', R::Upper(0), "tail"), R::Line('q', R::Lower(0))}},
+      {"PendingIsReleasedByFinish", 0, {"head", upper_q}, {"head", upper_q}},
+      {"UnpairedNarrowDisplacesPending", 0, {"QA", "RB", "rB"}, {"QA", "RB"}},
+      {"RecordLookalikesPassUnchanged",
+       0,
+       {std::string(L.narrow_wide_boundary, 'R'),
+        'q' + std::string(L.narrow_wide_boundary + 21, '-'), "Sxxxxx", ""},
+       {std::string(L.narrow_wide_boundary, 'R'),
+        'q' + std::string(L.narrow_wide_boundary + 21, '-'), "Sxxxxx", ""}},
+      // Narrow lines one byte short of the boundary, the longest, held
+      // back whole.
+      {"LongestNarrowLinesPair",
+       0,
+       {R::Line('R', upper, R::LongestNarrowTail('t')),
+        R::Line('r', lower, R::LongestNarrowTail('d'))},
+       {R::Line('R', R::Joined(upper, lower), R::LongestNarrowTail('t'))}},
+      {"LongestNarrowLineDisplaced",
+       0,
+       {R::Line('R', upper, R::LongestNarrowTail('t')),
+        R::Line('Q', upper, R::LongestNarrowTail('u'))},
+       {R::Line('R', upper, R::LongestNarrowTail('t')),
+        R::Line('Q', upper, R::LongestNarrowTail('u'))}},
+      {"EmptyInput", L.arrangements - 1, {}, {}},
+  };
+  for (std::size_t a = 0; a < L.arrangements; ++a) {
+    const std::string row = std::to_string(a);
+    cases.push_back(
+        {"SplitKeepsTail" + row,
+         a,
+         {R::Line('R', R::AllFields(), "tail")},
+         {R::Line('R', R::Upper(a), "tail"), R::Line('r', R::Lower(a))}});
+    // A wide line two bytes past the boundary, where that ends inside
+    // its fields (the listings' 80 bytes: field 5 has 10 of its 14 bytes,
+    // field 6 none): its fields' pieces are short or empty.
+    if (L.narrow_wide_boundary + 2 >= L.FixedBytes())
+      continue;
+    std::string cut = R::Line('Q', R::AllFields());
+    cut.resize(L.narrow_wide_boundary + 2);
+    const auto part = [&](const FieldNumbers& fields) {
+      std::string line;
+      for (std::size_t n : fields)
+        line += std::string(Columns(cut, L.Field(n)));
+      return line;
+    };
+    cases.push_back({"SplitOfShortWideLine" + row,
+                     a,
+                     {cut},
+                     {'Q' + R::Key() + part(R::Upper(a)),
+                      'q' + R::Key() + part(R::Lower(a))}});
+  }
+  for (ReshapeCase& c : cases)
+    c.reshape = Reshape<R::layout>;
+  return cases;
 }
 
-const SplitArrangement kInterleaved = SplitArrangement::Interleaved;
-const SplitArrangement kBlock = SplitArrangement::Block;
+class ReshapeCaseTest : public testing::TestWithParam<ReshapeCase> {};
 
-// Narrow halves of the wide record Q/key/F1..F6 under Interleaved.
-const std::string kUpperQ = Record('Q', kKey, {F1, F3, F5});
-const std::string kLowerQ = Record('q', kKey, {F2, F4, F6});
-const std::string kWideQ = Record('Q', kKey, {F1, F2, F3, F4, F5, F6});
+TEST_P(ReshapeCaseTest, ReleasesExpectedLines) {
+  const ReshapeCase& c = GetParam();
+  EXPECT_EQ(c.reshape(c.arrangement, c.input), c.expected);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RecordReshaperTest,
-    testing::Values(
-        ReshapeCase{{"InterleavedSplitKeepsTail"},
-                    kInterleaved,
-                    {Record('Q', kKey, {F1, F2, F3, F4, F5, F6}, "tail")},
-                    {Record('Q', kKey, {F1, F3, F5}, "tail"),
-                     Record('q', kKey, {F2, F4, F6})}},
-        ReshapeCase{{"BlockSplitKeepsTail"},
-                    kBlock,
-                    {Record('R', kKey, {F1, F2, F3, F4, F5, F6}, "tail")},
-                    {Record('R', kKey, {F1, F2, F3}, "tail"),
-                     Record('r', kKey, {F4, F5, F6})}},
-        // 80 bytes: field 5 has only 10 of its 14 bytes, field 6 none.
-        ReshapeCase{{"InterleavedSplitOfShortWideLine"},
-                    kInterleaved,
-                    {Record('Q', kKey, {F1, F2, F3, F4, "5555555555"})},
-                    {Record('Q', kKey, {F1, F3, "5555555555"}),
-                     Record('q', kKey, {F2, F4})}},
-        ReshapeCase{{"BlockSplitOfShortWideLine"},
-                    kBlock,
-                    {Record('Q', kKey, {F1, F2, F3, F4, "5555555555"})},
-                    {Record('Q', kKey, {F1, F2, F3}),
-                     Record('q', kKey, {F4, "5555555555"})}},
-        ReshapeCase{
-            {"UpperThenLowerJoin"}, kInterleaved, {kUpperQ, kLowerQ}, {kWideQ}},
-        ReshapeCase{
-            {"LowerThenUpperJoin"}, kInterleaved, {kLowerQ, kUpperQ}, {kWideQ}},
-        ReshapeCase{{"UpperTailGoesToTheEnd"},
-                    kInterleaved,
-                    {Record('R', kKey, {F1, F3, F5}, "tail"),
-                     Record('r', kKey, {F2, F4, F6}, "dropped")},
-                    {Record('R', kKey, {F1, F2, F3, F4, F5, F6}, "tail")}},
-        ReshapeCase{
-            {"LowerRThenUpperR"},
-            kInterleaved,
-            {Record('r', kKey, {F2, F4, F6}), Record('R', kKey, {F1, F3, F5})},
-            {Record('R', kKey, {F1, F2, F3, F4, F5, F6})}},
-        // Of two upper-case lines, the later one is the upper line.
-        ReshapeCase{{"TwoUpperQLines"},
-                    kInterleaved,
-                    {Record('Q', kKey, {F2, F4, F6}, "early"),
-                     Record('Q', kKey, {F1, F3, F5}, "late")},
-                    {Record('Q', kKey, {F1, F2, F3, F4, F5, F6}, "late")}},
-        ReshapeCase{
-            {"TwoUpperRLines"},
-            kInterleaved,
-            {Record('R', kKey, {F2, F4, F6}), Record('R', kKey, {F1, F3, F5})},
-            {Record('R', kKey, {F1, F2, F3, F4, F5, F6})}},
-        ReshapeCase{{"TwoLowerLinesNeverPair"},
-                    kInterleaved,
-                    {kLowerQ, kLowerQ, "end"},
-                    {kLowerQ, "end", kLowerQ}},
-        ReshapeCase{{"QAndRNeverPair"},
-                    kInterleaved,
-                    {kUpperQ, Record('r', kKey, {F2, F4, F6})},
-                    {kUpperQ, Record('r', kKey, {F2, F4, F6})}},
-        ReshapeCase{{"DifferentKeysNeverPair"},
-                    kInterleaved,
-                    {kUpperQ, Record('q', kOtherKey, {F2})},
-                    {kUpperQ, Record('q', kOtherKey, {F2})}},
-        ReshapeCase{{"KeysDifferingInCaseNeverPair"},
-                    kInterleaved,
-                    {"QKEY", "qkey"},
-                    {"QKEY", "qkey"}},
-        ReshapeCase{{"ShorterKeyNeverPairs"},
-                    kInterleaved,
-                    {"QAB", "qABC"},
-                    {"QAB", "qABC"}},
-        ReshapeCase{{"OneByteLinesPair"}, kInterleaved, {"Q", "Q"}, {"Q"}},
-        ReshapeCase{{"PendingStaysAcrossOrdinaryLines"},
-                    kInterleaved,
-                    {kUpperQ, "x", "", std::string(78, 'Q'), kLowerQ},
-                    {"x", "", std::string(78, 'Q'), kWideQ}},
-        ReshapeCase{{"PendingIsReleasedBeforeWideSplit"},
-                    kInterleaved,
-                    {Record('q', kOtherKey, {F2}), kWideQ},
-                    {Record('q', kOtherKey, {F2}), kUpperQ, kLowerQ}},
-        ReshapeCase{{"PendingIsReleasedByFinish"},
-                    kInterleaved,
-                    {"head", kUpperQ},
-                    {"head", kUpperQ}},
-        ReshapeCase{{"UnpairedNarrowDisplacesPending"},
-                    kInterleaved,
-                    {"QA", "RB", "rB"},
-                    {"QA", "RB"}},
-        ReshapeCase{
-            {"RecordLookalikesPassUnchanged"},
-            kInterleaved,
-            {std::string(78, 'R'), 'q' + std::string(99, '-'), "Sxxxxx", ""},
-            {std::string(78, 'R'), 'q' + std::string(99, '-'), "Sxxxxx", ""}},
-        // Narrow lines of 77 bytes, the longest, held back whole.
-        ReshapeCase{{"LongestNarrowLinesPair"},
-                    kInterleaved,
-                    {Record('R', kKey, {F1, F3, F5}, std::string(21, 't')),
-                     Record('r', kKey, {F2, F4, F6}, std::string(21, 'd'))},
-                    {Record('R', kKey, {F1, F2, F3, F4, F5, F6},
-                            std::string(21, 't'))}},
-        ReshapeCase{{"LongestNarrowLineDisplaced"},
-                    kInterleaved,
-                    {Record('R', kKey, {F1, F3, F5}, std::string(21, 't')),
-                     Record('Q', kKey, {F1, F3, F5}, std::string(21, 'u'))},
-                    {Record('R', kKey, {F1, F3, F5}, std::string(21, 't')),
-                     Record('Q', kKey, {F1, F3, F5}, std::string(21, 'u'))}},
-        ReshapeCase{{"EmptyInput"}, kBlock, {}, {}}),
-    CaseName());
+// Each case's test is named after it.
+std::string NameOf(const testing::TestParamInfo<ReshapeCase>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ListingLayout, ReshapeCaseTest,
+                         testing::ValuesIn(Cases<Records<kRecordLayout>>()),
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(OtherLayout, ReshapeCaseTest,
+                         testing::ValuesIn(Cases<Records<kOtherLayout>>()),
+                         NameOf);
+
+template <typename R>
+class RecordReshaperTest : public testing::Test {};
+
+using Layouts = testing::Types<Records<kRecordLayout>, Records<kOtherLayout>>;
+TYPED_TEST_SUITE(RecordReshaperTest, Layouts);
 
 // Keys are compared whole: keys that differ in any one byte never pair.
-TEST(RecordReshaperTest, KeysDifferingInAnyOneByteNeverPair) {
-  for (std::size_t at = 0; at < kKey.size(); ++at) {
-    std::string other = kKey;
+TYPED_TEST(RecordReshaperTest, KeysDifferingInAnyOneByteNeverPair) {
+  using R = TypeParam;
+  const std::string key = R::Key();
+  for (std::size_t at = 0; at < key.size(); ++at) {
+    std::string other = key;
     other[at] ^= 1;
     SCOPED_TRACE(other);
-    const Lines input = {kUpperQ, Record('q', other, {F2, F4, F6})};
-    EXPECT_EQ(Reshape(kInterleaved, input), input);
+    const Lines input = {R::Line('Q', R::Upper(0)),
+                         R::Line('q', R::Lower(0), "", other)};
+    EXPECT_EQ(Reshape<R::layout>(0, input), input);
   }
 }
 
-TEST(RecordReshaperTest, SplitOf120ByteLineGivesA78ByteUpperLine) {
-  const std::string wide =
-      Record('Q', kKey, {F1, F2, F3, F4, F5, F6}, std::string(22, 't'));
-  ASSERT_EQ(wide.size(), 120u);
-  const Lines interleaved = Reshape(kInterleaved, {wide});
-  ASSERT_EQ(interleaved.size(), 2u);
-  EXPECT_EQ(interleaved[0].size(), 78u);
-  EXPECT_EQ(interleaved[1].size(), 56u);
-  const Lines block = Reshape(kBlock, {wide});
-  EXPECT_EQ(block[0], Record('Q', kKey, {F1, F2, F3}, std::string(22, 't')));
-  EXPECT_EQ(block[1], Record('q', kKey, {F4, F5, F6}));
-}
-
-TEST(RecordReshaperTest, LinesOfAnyLengthPassWhole) {
-  const std::string long_wide = 'Q' + std::string(1000, 'w');
-  const Lines out = Reshape(kBlock, {long_wide});
-  ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[0], long_wide.substr(0, 56) + long_wide.substr(98));
-  EXPECT_EQ(out[1].size(), 56u);
-}
-
-// Splitting any wide line of 79 to 119 bytes and feeding the pair back
-// restores the line byte for byte.
-TEST(RecordReshaperTest, InterleavedSplitJoinsBackToTheSameBytes) {
+// A wide line's split in any arrangement, fed back, joins to the wide line
+// with the two lines' fields by turns: for an arrangement of the upper and
+// lower halves in order (the listings' Interleaved), the same bytes, for
+// every wide line short enough that its upper line is narrow again. One
+// byte longer, the upper line is as long as the boundary and passes as it
+// is.
+TYPED_TEST(RecordReshaperTest, SplitFedBackJoinsItsFieldsByTurns) {
+  using R = TypeParam;
+  const RecordLayout& L = R::layout;
+  const std::size_t longest_returning =
+      L.FixedBytes() + (L.narrow_wide_boundary - L.NarrowTailFirst());
   std::mt19937 random(20261223);
   std::uniform_int_distribution<int> byte(0, 255);
-  for (std::size_t length = 79; length <= 119; ++length) {
+  for (std::size_t a = 0; a < L.arrangements; ++a) {
+    const std::string tail(longest_returning - L.FixedBytes(), 't');
+    const std::string wide = R::Line('Q', R::AllFields(), tail);
+    const Lines pair = Reshape<L>(a, {wide});
+    ASSERT_EQ(pair.size(), 2u);
+    EXPECT_EQ(Reshape<L>(a, pair),
+              Lines{R::Line('Q', R::Joined(R::Upper(a), R::Lower(a)), tail)})
+        << "arrangement " << a;
+    const Lines longer = Reshape<L>(a, {wide + "t"});
+    ASSERT_EQ(longer.size(), 2u);
+    EXPECT_EQ(longer[0].size(), L.narrow_wide_boundary);
+  }
+  for (std::size_t length = L.narrow_wide_boundary + 1;
+       length <= longest_returning; ++length) {
     for (int round = 0; round < 50; ++round) {
       std::string wide(length, '\0');
       for (char& c : wide)
         c = static_cast<char>(byte(random));
       wide[0] = round % 2 ? 'Q' : 'R';
-      const Lines pair = Reshape(kInterleaved, {wide});
+      const Lines pair = Reshape<L>(0, {wide});
       ASSERT_EQ(pair.size(), 2u);
-      EXPECT_EQ(Reshape(kInterleaved, pair), Lines{wide})
-          << "length " << length;
+      EXPECT_EQ(Reshape<L>(0, pair), Lines{wide}) << "length " << length;
     }
   }
+}
+
+TYPED_TEST(RecordReshaperTest, LinesOfAnyLengthPassWhole) {
+  using R = TypeParam;
+  const RecordLayout& L = R::layout;
+  const std::string long_wide =
+      R::Line('Q', R::AllFields(), std::string(1000, 'w'));
+  const Lines out = Reshape<L>(0, {long_wide});
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], R::Line('Q', R::Upper(0), std::string(1000, 'w')));
+  EXPECT_EQ(out[1], R::Line('q', R::Lower(0)));
+}
+
+// The listings' own layout, as users know it: a 120-byte wide line splits
+// into a 78-byte upper line, which is no narrow line any more.
+TEST(ListingLayoutTest, SplitOf120ByteLineGivesA78ByteUpperLine) {
+  using R = Records<kRecordLayout>;
+  const std::string wide = R::Line('Q', R::AllFields(), std::string(22, 't'));
+  ASSERT_EQ(wide.size(), 120u);
+  const Lines interleaved = Reshape<kRecordLayout>(0, {wide});
+  ASSERT_EQ(interleaved.size(), 2u);
+  EXPECT_EQ(interleaved[0].size(), 78u);
+  EXPECT_EQ(interleaved[1].size(), 56u);
+  EXPECT_EQ(R::Upper(1), (FieldNumbers{1, 2, 3}));
+  EXPECT_EQ(R::Lower(1), (FieldNumbers{4, 5, 6}));
 }
 
 }  // namespace

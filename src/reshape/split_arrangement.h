@@ -3,9 +3,9 @@
 
 namespace vunda {
 
-// Which fields of a wide record go to which line of its narrow pair.
-// Interleaved: fields 1, 3, 5 on the upper line and 2, 4, 6 on the lower.
-// Block: fields 1, 2, 3 on the upper line and 4, 5, 6 on the lower.
+// Which fields of a wide record go to which line of its narrow pair: each
+// enumerator is the row of that number in kRecordLayout's arrangements
+// (record_layout.h), Interleaved the default and Block chosen by /err.
 enum class SplitArrangement { Interleaved, Block };
 
 }  // namespace vunda

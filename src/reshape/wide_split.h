@@ -1,45 +1,49 @@
 #ifndef VUNDA_RESHAPE_WIDE_SPLIT_H_
 #define VUNDA_RESHAPE_WIDE_SPLIT_H_
 
+#include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "reshape/line_class.h"
 #include "reshape/output_line.h"
 #include "reshape/record_layout.h"
-#include "reshape/split_arrangement.h"
 
 namespace vunda {
 
-// Splits a wide record line into its narrow pair, handed to `out` as two
-// lines, upper then lower, in pieces of `wide`. The upper line keeps the
-// letter, the key, three fields and the tail; the lower line gets the
-// lower-case letter, the key and the other three fields. A wide line
-// shorter than 98 bytes gives short or empty pieces.
-template <LineOutput Out>
-[[gnu::always_inline]] inline void SplitWide(std::string_view wide,
-                                             SplitArrangement arrangement,
-                                             Out& out) {
-  const bool whole = wide.size() >= kField6.last;
-  const bool interleaved = arrangement == SplitArrangement::Interleaved;
-  if (interleaved) {
-    PutColumns<kLetterKeyField1>(out, wide, whole);
-    PutColumns<kField3>(out, wide, whole);
-    PutColumns<kField5>(out, wide, whole);
-  } else {
-    PutColumns<kLetterKeyFields123>(out, wide, whole);
-  }
-  out.Bytes(ColumnsFrom(wide, kTailFirst));
+// Splits a wide record line under arrangement `kArrangement` of the
+// layout: see SplitWide.
+template <const RecordLayout& kLayout, std::size_t kArrangement, typename Out>
+[[gnu::always_inline]] inline void SplitWideAs(std::string_view wide,
+                                               Out& out) {
+  const bool whole = wide.size() >= kLayout.FixedBytes();
+  PutPieces<UpperOfSplit(kLayout, kArrangement)>(out, wide, whole);
+  out.Bytes(ColumnsFrom(wide, kLayout.TailFirst()));
   out.EndLine();
   out.template Fixed<1>(LowerOfUpper(wide.front()));
-  PutColumns<kKey>(out, wide, whole);
-  if (interleaved) {
-    PutColumns<kField2>(out, wide, whole);
-    PutColumns<kField4>(out, wide, whole);
-    PutColumns<kField6>(out, wide, whole);
-  } else {
-    PutColumns<kFields456>(out, wide, whole);
-  }
+  PutPieces<LowerOfSplit(kLayout, kArrangement)>(out, wide, whole);
   out.EndLine();
+}
+
+template <const RecordLayout& kLayout, typename Out, std::size_t... kRow>
+[[gnu::always_inline]] inline void SplitWideAsRow(
+    std::string_view wide, std::size_t arrangement, Out& out,
+    std::index_sequence<kRow...>) {
+  ((arrangement == kRow ? SplitWideAs<kLayout, kRow>(wide, out) : void()), ...);
+}
+
+// Splits a wide record line into its narrow pair, handed to `out` as two
+// lines, upper then lower, in pieces of `wide`: the upper line keeps the
+// letter, the key, the arrangement's upper fields and the tail; the lower
+// line gets the lower-case letter, the key and the other fields. A wide
+// line shorter than the record's fixed columns gives short or empty
+// pieces.
+template <const RecordLayout& kLayout = kRecordLayout, typename Out>
+[[gnu::always_inline]] inline void SplitWide(std::string_view wide,
+                                             std::size_t arrangement,
+                                             Out& out) {
+  SplitWideAsRow<kLayout>(wide, arrangement, out,
+                          std::make_index_sequence<kLayout.arrangements>{});
 }
 
 }  // namespace vunda
