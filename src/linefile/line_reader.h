@@ -1,6 +1,7 @@
 #ifndef VUNDA_LINEFILE_LINE_READER_H_
 #define VUNDA_LINEFILE_LINE_READER_H_
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,23 @@
 
 #include "linefile/cr_marks.h"
 #include "linefile/file_port.h"
+
+// How a line goes from the input to the output, in the run's loop
+// (ConvertLines in driver/run_driver.cc):
+//   1. The reader reads the input into its buffer, and marks the read's
+//      CRs as bits (cr_marks.h).
+//   2. ReadLinesAtHand hands each line lying whole in the buffer to the
+//      run, its end found by the reader's one scan (CrWalk). The run feeds
+//      it to the RecordReshaper, which builds the lines it releases straight
+//      in the LineWriter's batch, piece by piece (reshape/output_line.h).
+//   3. The line that goes on past what was read, the last line, and one
+//      whose CR is the last byte read come from ReadLine, after a read.
+//   4. A line longer than the whole buffer comes in pieces: ReadLine gives
+//      its first, the head, from which the reshaper starts the line's
+//      output (StartLongLine), and ReadMore the rest, which goes straight
+//      to the writer.
+//   5. The writer writes complete 128-byte units, in batches
+//      (linefile/line_writer.h).
 
 namespace vunda {
 
@@ -78,24 +96,38 @@ class LineReader {
   // end of the marks; true when a Ctrl-Z lies in the words marked, whose
   // bytes may begin before `from` and go on past end_.
   bool MarkFrom(std::size_t from);
-  // The marks of the word holding byte `from`, those before it cleared.
-  static std::uint64_t MarksAtOrAfter(const std::uint64_t* mark_words,
-                                      std::size_t from) {
-    return mark_words[from / kBytesPerMarkWord] &
-           (~std::uint64_t{0} << (from % kBytesPerMarkWord));
-  }
-  // The byte of the lowest of `marks`, which are those of word `word`.
-  static std::size_t LowestMark(std::size_t word, std::uint64_t marks) {
-    return word * kBytesPerMarkWord + std::size_t(std::countr_zero(marks));
-  }
+  // The reader's one scan for line ends: a walk over the CR marks from a
+  // byte on, the current word's marks kept where the loop can hold them in
+  // a register, each CR cleared as it is passed. The last word of marks is
+  // the sentinel, so a walk always ends, at or past end_.
+  class CrWalk {
+   public:
+    CrWalk(const std::uint64_t* mark_words, std::size_t from)
+        : mark_words_(mark_words),
+          word_(from / kBytesPerMarkWord),
+          marks_(mark_words[word_] &
+                 (~std::uint64_t{0} << (from % kBytesPerMarkWord))) {}
+
+    // The next CR's byte, or where the sentinel lies. Built into the loop
+    // over the lines at hand, so that the walk stays in registers there.
+    [[gnu::always_inline]] std::size_t Next() {
+      while (marks_ == 0)
+        marks_ = mark_words_[++word_];
+      const std::size_t cr =
+          word_ * kBytesPerMarkWord + std::size_t(std::countr_zero(marks_));
+      marks_ &= marks_ - 1;
+      return cr;
+    }
+
+   private:
+    const std::uint64_t* mark_words_;
+    std::size_t word_;
+    std::uint64_t marks_;
+  };
+
   // Where the first CR at or after `from` lies; data_end_ if none does.
   std::size_t NextCr(std::size_t from) const {
-    std::size_t word = from / kBytesPerMarkWord;
-    std::uint64_t marks = MarksAtOrAfter(marks_.get(), from);
-    while (marks == 0)
-      marks = marks_[++word];
-    const std::size_t cr = LowestMark(word, marks);
-    return cr < data_end_ ? cr : data_end_;
+    return std::min(CrWalk(marks_.get(), from).Next(), data_end_);
   }
 
   InputFile* file_;
@@ -131,20 +163,13 @@ void LineReader::ReadLinesAtHand(OnLine on_line) {
     }
   } cursor{this, pos_, lines_read_};
   const char* const buffer = buffer_.get();
-  const std::uint64_t* const mark_words = marks_.get();
   const std::size_t data_end = data_end_;
-  // The marks not yet passed, a word at a time: each CR found is cleared
-  // from `marks`, so the next line's end is the lowest mark left.
-  std::size_t word = cursor.pos / kBytesPerMarkWord;
-  std::uint64_t marks = MarksAtOrAfter(mark_words, cursor.pos);
+  CrWalk walk(marks_.get(), cursor.pos);
   for (;;) {
-    while (marks == 0)
-      marks = mark_words[++word];
     // The sentinel, or a CR past a Ctrl-Z, lies at or past the data's end.
-    const std::size_t cr = LowestMark(word, marks);
+    const std::size_t cr = walk.Next();
     if (cr + 1 >= data_end)
       return;
-    marks &= marks - 1;
     const std::string_view line(buffer + cursor.pos, cr - cursor.pos);
     cursor.pos = cr + 1 + (buffer[cr + 1] == kLf);
     on_line(line, ++cursor.lines);

@@ -18,7 +18,7 @@ namespace vunda {
 // the pair test runs for every narrow line, and a general memcmp's set-up
 // costs more than these few bytes.
 template <std::size_t kWidth>
-[[gnu::always_inline]] inline bool SameWholeKeys(const char* a, const char* b) {
+inline bool SameWholeKeys(const char* a, const char* b) {
   if constexpr (kWidth > 8 && kWidth <= 16) {
     std::uint64_t a_head, a_tail, b_head, b_tail;
     std::memcpy(&a_head, a, 8);
