@@ -209,19 +209,41 @@ void CheckOlderFileMadePrivate(vunda::RealFileSystem* files,
   DeleteFileW(L"vunda.tmp");
 }
 
-void CheckSecondRunWaits(vunda::RealFileSystem* files) {
-  std::unique_ptr<vunda::TempFile> first =
-      files->CreateTemp("vunda.tmp", {}, &g_waits).file;
-  SecondRun second;
-  HANDLE thread = CreateThread(nullptr, 0, TakeTempFile, &second, 0, nullptr);
-  Check("a second run waits while the first holds it",
+struct SecondOutput {
+  vunda::RealFileSystem files;
+  std::unique_ptr<vunda::OpenedOutput> output;
+};
+
+DWORD WINAPI TakeOutput(void* run) {
+  auto* second = static_cast<SecondOutput*>(run);
+  second->output = second->files.OpenOutput("out.lst", &g_waits).file;
+  return 0;
+}
+
+// While `first` holds its file, a second run (`Second`, taking the file
+// on a thread of its own with `take` into `held`) waits for it, gets it
+// once the first lets go, and says once that it waited.
+template <typename Second, typename File, typename Held>
+void CheckSecondRunWaits(const std::string& what, std::unique_ptr<File> first,
+                         DWORD(WINAPI* take)(void*), Held Second::*held) {
+  const int said_before = g_waits.said;
+  Second second;
+  HANDLE thread = CreateThread(nullptr, 0, take, &second, 0, nullptr);
+  Check((what + ": a second run waits while the first holds it").c_str(),
         first && WaitForSingleObject(thread, 1500) == WAIT_TIMEOUT);
   first.reset();
-  Check("a second run gets it once the first lets go",
-        WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0 && second.temp);
-  Check("a second run said once that it waits", g_waits.said == 1);
+  Check((what + ": a second run gets it once the first lets go").c_str(),
+        WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0 &&
+            second.*held != nullptr);
+  Check((what + ": a second run said once that it waits").c_str(),
+        g_waits.said == said_before + 1);
   CloseHandle(thread);
-  second.temp.reset();
+}
+
+void CheckSecondRunWaits(vunda::RealFileSystem* files) {
+  CheckSecondRunWaits("temp file",
+                      files->CreateTemp("vunda.tmp", {}, &g_waits).file,
+                      TakeTempFile, &SecondRun::temp);
   DeleteFileW(L"vunda.tmp");
 }
 
@@ -338,35 +360,12 @@ void CheckPipeLookUpLeavesItsConnection(vunda::RealFileSystem* files) {
   CloseHandle(server);
 }
 
-struct SecondOutput {
-  vunda::RealFileSystem files;
-  std::unique_ptr<vunda::OpenedOutput> output;
-};
-
-DWORD WINAPI TakeOutput(void* run) {
-  auto* second = static_cast<SecondOutput*>(run);
-  second->output = second->files.OpenOutput("out.lst", &g_waits).file;
-  return 0;
-}
-
 // An output that another run writes, which it shares with nobody, is
 // waited for, and never written by two; one that another program holds
 // open and lets be read is refused at once, since that is no run.
 void CheckOutputWrittenByOne(vunda::RealFileSystem* files) {
-  const int said_before = g_waits.said;
-  std::unique_ptr<vunda::OpenedOutput> first =
-      files->OpenOutput("out.lst", &g_waits).file;
-  SecondOutput second;
-  HANDLE thread = CreateThread(nullptr, 0, TakeOutput, &second, 0, nullptr);
-  Check("a second run into an output waits while the first writes it",
-        first && WaitForSingleObject(thread, 1500) == WAIT_TIMEOUT);
-  first.reset();
-  Check("a second run into an output gets it once the first lets go",
-        WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0 && second.output);
-  Check("a second run into an output said once that it waits",
-        g_waits.said == said_before + 1);
-  CloseHandle(thread);
-  second.output.reset();
+  CheckSecondRunWaits("output", files->OpenOutput("out.lst", &g_waits).file,
+                      TakeOutput, &SecondOutput::output);
 
   HANDLE reader =
       CreateFileW(L"out.lst", GENERIC_WRITE, FILE_SHARE_READ, nullptr,

@@ -3,48 +3,25 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/wide_text.h"
+
 namespace vunda {
 
 namespace {
 
 // The length of the UTF-8 sequence that starts `text` when it is a
-// well-formed one (no overlong form, no surrogate, nothing past U+10FFFF)
-// and no control character; none otherwise.
+// well-formed one of a character that can be shown: no control character,
+// C1 control or surrogate; none otherwise.
 std::optional<std::size_t> PrintableSequence(std::string_view text) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<unsigned char>(text[i]);
-  };
-  const unsigned char lead = byte(0);
-  if (lead >= 0x20 && lead < 0x7f)
-    return 1;
-  std::size_t length;
-  char32_t point;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-    point = lead & 0x1f;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    point = lead & 0x0f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    point = lead & 0x07;
-  } else {
+  const std::optional<Utf8Sequence> sequence = FirstUtf8Sequence(text);
+  if (!sequence)
     return std::nullopt;
-  }
-  if (text.size() < length)
+  const char32_t point = sequence->point;
+  const bool control = point < 0x20 || (point >= 0x7f && point <= 0x9f);
+  const bool surrogate = point >= 0xd800 && point <= 0xdfff;
+  if (control || surrogate)
     return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xc0) != 0x80)
-      return std::nullopt;
-    point = point << 6 | (byte(i) & 0x3f);
-  }
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  const bool well_formed = point >= kSmallest[length] && point <= 0x10ffff &&
-                           (point < 0xd800 || point > 0xdfff);
-  const bool c1_control = point >= 0x80 && point <= 0x9f;
-  if (!well_formed || c1_control)
-    return std::nullopt;
-  return length;
+  return sequence->length;
 }
 
 bool AllPrintable(std::string_view name) {

@@ -509,6 +509,18 @@ constexpr int kMaxAttempts = 100;
 
 std::string SystemErrorText(int error) { return std::strerror(error); }
 
+namespace {
+
+// What the input opened as `fd` is, into `*st`: 0, or the error; a
+// directory is no input.
+int StatOfInput(int fd, struct stat* st) {
+  if (fstat(fd, st) != 0)
+    return errno;
+  return S_ISDIR(st->st_mode) ? EISDIR : 0;
+}
+
+}  // namespace
+
 Opened<InputFile> RealFileSystem::OpenInput(const std::string& path,
                                             FileFacts* facts) {
   // A named pipe is opened as it comes, waiting for its writer.
@@ -516,10 +528,8 @@ Opened<InputFile> RealFileSystem::OpenInput(const std::string& path,
   if (fd.get() < 0)
     return {nullptr, errno};
   struct stat st;
-  if (fstat(fd.get(), &st) != 0)
-    return {nullptr, errno};
-  if (S_ISDIR(st.st_mode))
-    return {nullptr, EISDIR};
+  if (const int error = StatOfInput(fd.get(), &st))
+    return {nullptr, error};
   *facts = FactsFromStat(st);
   return {std::make_unique<PosixInputFile>(fd.Release())};
 }
@@ -651,10 +661,8 @@ Opened<HeldInput> RealFileSystem::HoldInput(const std::string& path,
   if (fd.get() < 0)
     return {nullptr, errno};
   struct stat st;
-  if (fstat(fd.get(), &st) != 0)
-    return {nullptr, errno};
-  if (S_ISDIR(st.st_mode))
-    return {nullptr, EISDIR};
+  if (const int error = StatOfInput(fd.get(), &st))
+    return {nullptr, error};
   if (!S_ISREG(st.st_mode))
     return {nullptr, kNotRegularFile};
   UniqueFd text_fd(fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));

@@ -718,23 +718,33 @@ class WindowsHeldInput : public HeldInput {
   FileFacts facts_;
 };
 
+// Opens the file `path` names with `access`, shared for `share`, as
+// `disposition` says, once no run holds it (OpenOnceNoRunHoldsIt).
+// INVALID_HANDLE_VALUE with the error in `*error` when it cannot.
+HANDLE OpenByName(const std::string& path, LockWaitReport* wait, DWORD access,
+                  DWORD share, DWORD disposition, int* error) {
+  const std::optional<std::wstring> wide = WideName(path);
+  if (!wide) {
+    *error = kNameNotCarried;
+    return INVALID_HANDLE_VALUE;
+  }
+  return OpenOnceNoRunHoldsIt(
+      *wide, path, wait,
+      [&] {
+        return CreateFileW(wide->c_str(), access, share, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      },
+      error);
+}
+
 }  // namespace
 
 Opened<HeldInput> RealFileSystem::HoldInput(const std::string& path,
                                             LockWaitReport* wait) {
-  const std::optional<std::wstring> name = WideName(path);
-  if (!name)
-    return {nullptr, kNameNotCarried};
-  const std::wstring& wide = *name;
   int error = 0;
-  HANDLE handle = OpenOnceNoRunHoldsIt(
-      wide, path, wait,
-      [&] {
-        return CreateFileW(wide.c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      },
-      &error);
+  HANDLE handle =
+      OpenByName(path, wait, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                 OPEN_EXISTING, &error);
   if (handle == INVALID_HANDLE_VALUE)
     return {nullptr, error};
   const FileFacts facts = FactsOf(handle);
@@ -750,18 +760,8 @@ Opened<HeldInput> RealFileSystem::HoldInput(const std::string& path,
 // run (OpenOnceNoRunHoldsIt).
 Opened<OpenedOutput> RealFileSystem::OpenOutput(const std::string& path,
                                                 LockWaitReport* wait) {
-  const std::optional<std::wstring> name = WideName(path);
-  if (!name)
-    return {nullptr, kNameNotCarried};
-  const std::wstring& wide = *name;
   int error = 0;
-  HANDLE handle = OpenOnceNoRunHoldsIt(
-      wide, path, wait,
-      [&] {
-        return CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-      },
-      &error);
+  HANDLE handle = OpenByName(path, wait, GENERIC_WRITE, 0, OPEN_ALWAYS, &error);
   if (handle == INVALID_HANDLE_VALUE)
     return {nullptr, error};
   return {std::make_unique<WindowsOpenedOutput>(handle)};

@@ -36,40 +36,47 @@ std::string Wtf8FromUtf16(std::u16string_view wide) {
   return text;
 }
 
+std::optional<Utf8Sequence> FirstUtf8Sequence(std::string_view text) {
+  const auto byte = [&](std::size_t at) {
+    return static_cast<unsigned char>(text[at]);
+  };
+  const unsigned char lead = byte(0);
+  std::size_t length;
+  char32_t point;
+  if (lead < 0x80) {
+    return Utf8Sequence{lead, 1};
+  } else if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    point = lead & 0x1f;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    point = lead & 0x0f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    point = lead & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  if (text.size() < length)
+    return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xc0) != 0x80)
+      return std::nullopt;
+    point = point << 6 | (byte(i) & 0x3f);
+  }
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (point < kSmallest[length] || point > 0x10ffff)
+    return std::nullopt;
+  return Utf8Sequence{point, length};
+}
+
 std::optional<std::u16string> Utf16FromWtf8(std::string_view text) {
   std::u16string wide;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = [&](std::size_t at) {
-      return static_cast<unsigned char>(text[at]);
-    };
-    const unsigned char lead = byte(i);
-    std::size_t length;
-    char32_t point;
-    if (lead < 0x80) {
-      length = 1;
-      point = lead;
-    } else if (lead >= 0xc2 && lead <= 0xdf) {
-      length = 2;
-      point = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      length = 3;
-      point = lead & 0x0f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      length = 4;
-      point = lead & 0x07;
-    } else {
+  while (!text.empty()) {
+    const std::optional<Utf8Sequence> sequence = FirstUtf8Sequence(text);
+    if (!sequence)
       return std::nullopt;
-    }
-    if (i + length > text.size())
-      return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((byte(i + k) & 0xc0) != 0x80)
-        return std::nullopt;
-      point = point << 6 | (byte(i + k) & 0x3f);
-    }
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < kSmallest[length] || point > 0x10ffff)
-      return std::nullopt;  // an overlong form, or past Unicode
+    const char32_t point = sequence->point;
     if (point >= 0x10000) {
       wide.push_back(static_cast<char16_t>(0xd800 + ((point - 0x10000) >> 10)));
       wide.push_back(
@@ -77,7 +84,7 @@ std::optional<std::u16string> Utf16FromWtf8(std::string_view text) {
     } else {
       wide.push_back(static_cast<char16_t>(point));
     }
-    i += length;
+    text.remove_prefix(sequence->length);
   }
   return wide;
 }

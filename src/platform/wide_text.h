@@ -13,6 +13,16 @@
 
 namespace vunda {
 
+// The UTF-8 sequence that begins `text`: its code point and its length in
+// bytes. None where the bytes there are no well-formed sequence (a stray
+// or cut one, an overlong form, one past U+10FFFF); a surrogate's counts,
+// as WTF-8 carries them.
+struct Utf8Sequence {
+  char32_t point;
+  std::size_t length;
+};
+std::optional<Utf8Sequence> FirstUtf8Sequence(std::string_view text);
+
 // `wide` as WTF-8: UTF-8, each lone surrogate in the three bytes its code
 // point would take.
 std::string Wtf8FromUtf16(std::u16string_view wide);
