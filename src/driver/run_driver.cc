@@ -112,9 +112,9 @@ std::string Why(int error) {
   }
 }
 
-// Reads ahead the head of the input `name`; true when its lines end in LF
-// alone, which the run refuses before it writes anything, since it would
-// take the whole file for one line.
+// Reads the input's head ahead; true when its lines end in LF alone, which
+// the run refuses before it writes anything, since it would take the
+// whole file for one line.
 bool EndsLinesInLfAlone(InputHead* head) {
   head->ReadAhead();
   return head->EndsLinesInLfAlone();
