@@ -69,8 +69,8 @@ struct Opened {
 
 // An input that must be a regular file and is not.
 inline constexpr int kNotRegularFile = -1;
-// A file locked by a holder that may not be another run, which the run
-// waited for as long as it waits for such a holder.
+// A file held under a reader's lock, which may be any program's, for as
+// long as a run waits for such a lock (about ten seconds).
 inline constexpr int kLockedByAnotherProgram = -2;
 // A file held open by a program that is no run, which is never waited
 // for (Windows: runs share the files they write with nobody).
