@@ -213,12 +213,13 @@ TEST(RunDriverTest, InPlaceRunMovesTheTempFileOverTheInput) {
 }
 
 // Every other in-place run in the directory waits for the temp file's
-// lock, so the notice never waits for its key while holding it.
+// lock, and a run into the input for its hold, so the notice never waits
+// for its key while holding either.
 TEST(RunDriverTest, FailedMoveShowsNoticeAndKeepsBothTexts) {
   FakeFileSystem files;
   files.Add("a.lst", "QKEY\r\nqKEY\r\n");
   files.refuse_moves = true;
-  FakeConsole console(FakeConsole::BreakAt::Never, &files.temp_locked);
+  FakeConsole console(FakeConsole::BreakAt::Never, &files.held);
   const RunRecord run = RunWith(&files, &console, {"a.lst"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.report, "");

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -17,12 +18,13 @@ class FakeConsole : public Console {
   // first text reaches the screen, or during the key wait.
   enum class BreakAt { Never, Start, FirstWrite, KeyWait };
 
-  // With `lock_held`, notes whether it was true during a key wait.
+  // With `locks_held`, the files a run holds locked (FakeFileSystem's
+  // `held`), notes whether it held any during a key wait.
   explicit FakeConsole(BreakAt break_at = BreakAt::Never,
-                       const bool* lock_held = nullptr)
+                       const std::vector<std::string>* locks_held = nullptr)
       : break_at_(break_at),
         break_noted_(break_at == BreakAt::Start),
-        lock_held_(lock_held) {}
+        locks_held_(locks_held) {}
 
   void Write(std::string_view text) override {
     screen.append(text);
@@ -31,7 +33,7 @@ class FakeConsole : public Console {
 
   bool WaitForKey() override {
     ++key_waits;
-    waited_holding_lock |= lock_held_ && *lock_held_;
+    waited_holding_lock |= locks_held_ && !locks_held_->empty();
     if (break_at_ != BreakAt::KeyWait)
       return true;
     break_noted_ = true;
@@ -50,7 +52,7 @@ class FakeConsole : public Console {
  private:
   BreakAt break_at_;
   bool break_noted_;
-  const bool* lock_held_;
+  const std::vector<std::string>* locks_held_;
 };
 
 }  // namespace vunda

@@ -142,7 +142,6 @@ class FakeFileSystem : public FileSystem {
   bool held_by_another_run = false;
   int move_flush_error = 0;   // flushing a move fails with this error
   int move_access_error = 0;  // the access list fails, after the move
-  bool temp_locked = false;   // while a run holds the temp file
   // The files made from now on have no identity the file system tells,
   // as on WebDAV, where every file's id is 0.
   bool identities_unknown = false;
@@ -239,14 +238,11 @@ class FakeTempFile : public TempFile {
   FakeTempFile(FakeFileSystem* files, std::string name)
       : files_(files),
         name_(std::move(name)),
-        output_(files->OpenFaultyOutput(&files->files[name_].content)) {
-    files_->temp_locked = true;
-  }
+        output_(files->OpenFaultyOutput(&files->files[name_].content)) {}
   ~FakeTempFile() override {
     auto temp = files_->files.find(name_);
     if (!moved_ && temp != files_->files.end() && temp->second.content.empty())
       files_->files.erase(temp);
-    files_->temp_locked = false;
     files_->Release(name_);
   }
 
