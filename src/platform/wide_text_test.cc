@@ -13,16 +13,15 @@ TEST(WideTextTest, NamesRoundTripThroughWtf8) {
       u"a.lst",
       u"\u017elu\u0165ou\u010dk\u00fd k\u016f\u0148.lst",
       u"\U0001F4C4.lst",
-      std::u16string(u"keep") + char16_t(0xd800) + u".txt",
-      std::u16string(u"lone") + char16_t(0xdfff),
-      std::u16string(1, char16_t(0xdc00)) + char16_t(0xd800),
+      u"keep\xd800.txt",
+      u"lone\xdfff",
+      u"\xdc00\xd800",
   };
   for (const std::u16string& name : names) {
     const std::string text = Wtf8FromUtf16(name);
     EXPECT_EQ(Utf16FromWtf8(text), name) << text;
   }
-  EXPECT_EQ(Wtf8FromUtf16(std::u16string(u"keep") + char16_t(0xd800)),
-            "keep\xed\xa0\x80");
+  EXPECT_EQ(Wtf8FromUtf16(u"keep\xd800"), "keep\xed\xa0\x80");
   EXPECT_EQ(Wtf8FromUtf16(u"\u00e9"), "\xc3\xa9");
 }
 
