@@ -6,27 +6,40 @@
 // writer's through a descriptor open for writing, else a reader's.
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace vunda_test {
+
+// The whole file, for a lock of `type` (F_WRLCK or F_RDLCK).
+inline struct flock WholeFile(short type) {
+  struct flock whole {};
+  whole.l_type = type;
+  whole.l_whence = SEEK_SET;
+  return whole;
+}
 
 // Locks the whole file open as `fd`, a writer's lock with `writer`, else
 // a reader's; waits for it, or with `at_once` fails when it is held.
 inline bool LockWholeFile(int fd, bool writer, bool at_once = false) {
-  struct flock whole {};
-  whole.l_type = writer ? F_WRLCK : F_RDLCK;
-  whole.l_whence = SEEK_SET;
+  struct flock whole = WholeFile(writer ? F_WRLCK : F_RDLCK);
   return fcntl(fd, at_once ? F_OFD_SETLK : F_OFD_SETLKW, &whole) == 0;
+}
+
+// The lock that a writer's lock on `path` would meet now: F_WRLCK,
+// F_RDLCK, or F_UNLCK for none; -1 when it cannot be asked. Asked through
+// a descriptor open for reading, which breaks no lease.
+inline short LockOn(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  struct flock probe = WholeFile(F_WRLCK);
+  const bool asked = fd >= 0 && fcntl(fd, F_OFD_GETLK, &probe) == 0;
+  if (fd >= 0)
+    close(fd);
+  return asked ? probe.l_type : -1;
 }
 
 // True when another open file description could take a writer's lock on
 // `path` now.
-inline bool Unlocked(const char* path) {
-  const int fd = open(path, O_RDWR | O_CLOEXEC);
-  const bool free = fd >= 0 && LockWholeFile(fd, true, true);
-  if (fd >= 0)
-    close(fd);
-  return free;
-}
+inline bool Unlocked(const char* path) { return LockOn(path) == F_UNLCK; }
 
 }  // namespace vunda_test
 

@@ -52,20 +52,6 @@ TEST_F(WaitingTest, InPlaceRunWaitsForANamedRunIntoItsInput) {
             LongListing("first", 10) + LongListing("second", 10));
 }
 
-// The lock that a writer's lock on `path` would meet now: F_WRLCK,
-// F_RDLCK, or F_UNLCK for none. Asked through a descriptor open for
-// reading, which breaks no lease.
-short LockOn(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  const bool asked = fd >= 0 && fcntl(fd, F_OFD_GETLK, &probe) == 0;
-  if (fd >= 0)
-    close(fd);
-  return asked ? probe.l_type : -1;
-}
-
 struct HoldCase : NamedCase {
   bool as_nobody;  // who cannot write the input, nor take a lease on it
   bool leases;     // the file system grants leases
@@ -92,7 +78,7 @@ TEST_P(InputHoldTest, InputIsHeldAsTheRunMay) {
     PreloadFaultShim(&launch, {"VUNDA_SHIM_LEASE_ERRNO=11"});
   ChildProcess child(launch);
   lock.WaitForRunOf(&child, At("x.lst"));
-  EXPECT_EQ(LockOn(At("x.lst")), c.lock);
+  EXPECT_EQ(LockOn(At("x.lst").c_str()), c.lock);
   lock.Release();
   const Outcome outcome = child.Wait();
   EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
