@@ -467,6 +467,12 @@ struct Grants {
   }
 };
 
+// What the file at `path` grants now.
+Grants GrantsOf(const std::string& path) {
+  const std::string acl = AclOf(path);
+  return Grants(StatOf(path).st_mode, acl == "<none>" ? "" : acl);
+}
+
 // The temp file's states as the fault shim recorded them: each line
 // "MODE UID GID ACL", the mode in octal, the ACL in hex or "-".
 std::vector<Grants> RecordedStates(const std::string& log) {
@@ -507,7 +513,7 @@ TEST_P(AttributeStepsTest, NoStepGrantsMoreThanTheResult) {
     if (!c.acl.empty()) {
       ASSERT_TRUE(SetAcl(At("a.lst"), c.acl));
     }
-    const Grants input(StatOf(At("a.lst")).st_mode, AclOf(At("a.lst")));
+    const Grants input = GrantsOf(At("a.lst"));
     const std::string log = At("states.log");
     std::remove(log.c_str());
     std::vector<std::string> settings = {"VUNDA_SHIM_STATES=" + log};
@@ -516,9 +522,7 @@ TEST_P(AttributeStepsTest, NoStepGrantsMoreThanTheResult) {
     const Outcome outcome = RunWithShim({"a.lst"}, dir_.path(), settings);
     const std::string result_path = At(rename_fails ? "vunda.tmp" : "a.lst");
     EXPECT_EQ(ReadFile(result_path), kInterleaved);
-    const std::string acl = AclOf(result_path);
-    const Grants result(StatOf(result_path).st_mode,
-                        acl == "<none>" ? "" : acl);
+    const Grants result = GrantsOf(result_path);
     if (rename_fails) {
       ExpectNotice(outcome);
       EXPECT_TRUE(result.Within(Grants(0600, "")));
@@ -590,8 +594,7 @@ TEST_F(InPlaceRunTest, GroupThatCannotBeKeptGetsNoAccess) {
     EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
     const struct stat st = StatOf(At("a.lst"));
     EXPECT_NE(st.st_gid, kSomeUser);
-    const std::string acl = AclOf(At("a.lst"));
-    const Grants result(st.st_mode, acl == "<none>" ? "" : acl);
+    const Grants result = GrantsOf(At("a.lst"));
     EXPECT_EQ(result.group, 0u);
     EXPECT_EQ(st.st_mode & S_ISGID, 0u);
     EXPECT_EQ(result.owner, 6u);
