@@ -59,7 +59,7 @@ std::wstring AccessListOf(const wchar_t* name) {
   if (GetNamedSecurityInfoW(name, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                             nullptr, nullptr, nullptr, nullptr,
                             &descriptor) != ERROR_SUCCESS)
-    return L"";
+    return {};
   wchar_t* text = nullptr;
   ConvertSecurityDescriptorToStringSecurityDescriptorW(
       descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr);
