@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -72,6 +73,28 @@ void BecomeNobody() {
     _exit(126);
 }
 
+// Writes `text` to the file `path`; false when it cannot.
+bool WriteSmallFile(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const bool written =
+      fd >= 0 && write(fd, text.data(), text.size()) ==
+                     static_cast<ssize_t>(text.size());
+  if (fd >= 0)
+    close(fd);
+  return written;
+}
+
+// Makes this process root of a new user namespace in which only its own
+// user and group are mapped (to root); false when it cannot.
+bool EnterUserNamespace() {
+  const std::string uid = std::to_string(geteuid());
+  const std::string gid = std::to_string(getegid());
+  return unshare(CLONE_NEWUSER) == 0 &&
+         WriteSmallFile("/proc/self/setgroups", "deny") &&
+         WriteSmallFile("/proc/self/uid_map", "0 " + uid + " 1") &&
+         WriteSmallFile("/proc/self/gid_map", "0 " + gid + " 1");
+}
+
 [[noreturn]] void ExecVunda(const Launch& launch, const std::string& binary,
                             int out_fd, int err_fd) {
   setsid();
@@ -103,6 +126,8 @@ void BecomeNobody() {
   }
   if (launch.as_nobody && geteuid() == 0)
     BecomeNobody();
+  if (launch.in_user_namespace && !EnterUserNamespace())
+    _exit(125);
   std::vector<std::string> args = {binary};
   args.insert(args.end(), launch.args.begin(), launch.args.end());
   ExecWith(binary, args, FixedEnvironment(launch.environment));
@@ -212,6 +237,21 @@ void PreloadFaultShim(Launch* launch,
 }
 
 bool CanRunAsNobody() { return geteuid() == 0 && Nobody(); }
+
+bool CanEnterUserNamespace() {
+  static const bool can = [] {
+    const pid_t child = fork();
+    if (child == 0)
+      _exit(EnterUserNamespace() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child &&
+           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  return can;
+}
+
+uid_t NobodysUid() { return Nobody() ? Nobody()->pw_uid : 65534; }
+gid_t NobodysGid() { return Nobody() ? Nobody()->pw_gid : 65534; }
 
 void GiveToNobody(const std::string& path) {
   const struct passwd* nobody = Nobody();

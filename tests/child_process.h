@@ -36,6 +36,9 @@ struct Launch {
   std::string stdout_path;  // standard output to this file, not captured
   bool stdout_to_closed_pipe = false;  // a pipe whose reader has gone
   bool as_nobody = false;  // run as the user nobody when the test is root
+  // Run as root of a new user namespace that maps this user alone, as
+  // `unshare -U -r` does: every other user and group shows as unmapped.
+  bool in_user_namespace = false;
 };
 
 // The vunda binary under test: $VUNDA_BINARY, else the one built beside
@@ -65,6 +68,13 @@ void PreloadFaultShim(Launch* launch, const std::vector<std::string>& settings);
 
 // True when runs launched `as_nobody` really run as another user.
 bool CanRunAsNobody();
+
+// True when runs can be launched `in_user_namespace`.
+bool CanEnterUserNamespace();
+
+// The user nobody's uid and primary group.
+uid_t NobodysUid();
+gid_t NobodysGid();
 
 // Gives `path` to the user nobody, so that a run as nobody may write there.
 void GiveToNobody(const std::string& path);

@@ -23,6 +23,13 @@
 //                              a rename that succeeds is followed at once
 //                              by SIGINT, as when Ctrl-C comes then
 //   VUNDA_SHIM_FCHMOD_ERRNO=N  every fchmod fails with errno N
+//   VUNDA_SHIM_FCHOWN_OWNER_ERRNO=N
+//                              every fchown that gives an owner fails with
+//                              errno N (a quota, a FUSE view, an unmapped
+//                              user)
+//   VUNDA_SHIM_FCHOWN_GROUP_ERRNO=N
+//                              every fchown that gives a group fails with
+//                              errno N
 //   VUNDA_SHIM_PRIVATE_AGAIN_ERRNO=N
 //                              once a rename has failed, every fchmod to
 //                              mode 0600 fails with errno N
@@ -115,10 +122,12 @@ void ActOnceOnTemp(const char* variable, bool link_it,
                                                                   temp.c_str());
 }
 
-// The file's mode, owner, group and access ACL, after a change of them.
+// The file's mode, owner, group and access ACL, after a change of them;
+// the call's errno is kept for its caller.
 void RecordState(int fd) {
   if (!IsTempFile(fd))
     return;
+  const int saved_errno = errno;
   struct stat st;
   fstat(fd, &st);
   unsigned char acl[1024];
@@ -136,6 +145,7 @@ void RecordState(int fd) {
     state += hex;
   }
   Append("VUNDA_SHIM_STATES", state);
+  errno = saved_errno;
 }
 
 }  // namespace
@@ -186,6 +196,13 @@ extern "C" int fremovexattr(int fd, const char* name) {
 }
 
 extern "C" int fchown(int fd, uid_t owner, gid_t group) {
+  constexpr uid_t kKeepOwner = static_cast<uid_t>(-1);
+  constexpr gid_t kKeepGroup = static_cast<gid_t>(-1);
+  if ((owner != kKeepOwner &&
+       Fail(ChosenErrno("VUNDA_SHIM_FCHOWN_OWNER_ERRNO"))) ||
+      (group != kKeepGroup &&
+       Fail(ChosenErrno("VUNDA_SHIM_FCHOWN_GROUP_ERRNO"))))
+    return -1;
   const int result =
       Real<int (*)(int, uid_t, gid_t)>("fchown")(fd, owner, group);
   RecordState(fd);

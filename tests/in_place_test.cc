@@ -605,6 +605,167 @@ TEST_F(InPlaceRunTest, GroupThatCannotBeKeptGetsNoAccess) {
   }
 }
 
+// Who runs vunda, or owns a file.
+enum class Who { kRoot, kRootOfUserNamespace, kUserA, kNobody };
+
+std::uint32_t IdOf(Who who, bool group) {
+  switch (who) {
+    case Who::kRoot:
+    case Who::kRootOfUserNamespace:
+      return 0;
+    case Who::kUserA:
+      return 2501;
+    case Who::kNobody:
+      return group ? NobodysGid() : NobodysUid();
+  }
+  return 0;
+}
+
+// The id of `who` as a run by `runner` sees it: root of `unshare -U -r`
+// sees every id but root's as the overflow id.
+std::uint32_t SeenBy(Who runner, Who who, bool group) {
+  const std::uint32_t id = IdOf(who, group);
+  return runner == Who::kRootOfUserNamespace && id != 0 ? 65534 : id;
+}
+
+struct HandOverCase : NamedCase {
+  Who runner;
+  std::vector<std::string> shim;  // the fault shim's settings, if any
+  Who owner;                      // the input's owner and group
+  Who group;
+  mode_t mode;
+  std::string reason;  // the notice's; empty: the input is converted
+  mode_t result_mode = 0;  // once converted
+  std::string group_error = "";  // the warning's, where the group is lost
+};
+
+class HandOverTest : public InPlaceRunTest,
+                     public testing::WithParamInterface<HandOverCase> {};
+
+// A replacement has the input's owner, or it is not made: root of a user
+// namespace in which the owner is not mapped, a file system that refuses
+// owner changes, an owner over her quota and a user converting another
+// user's file leave the input as it was, the temp file removed. A group
+// that cannot be given costs the group its access and the file its
+// special bits, never the owner; a refusal of what the file already has
+// costs nothing. No step ever has a set-ID bit on a file whose owner or
+// group is not the input's.
+TEST_P(HandOverTest, ReplacementKeepsTheInputsOwnerOrIsNotMade) {
+  const HandOverCase& c = GetParam();
+  if (geteuid() != 0 || !CanRunAsNobody())
+    GTEST_SKIP() << "giving a file to another user needs root";
+  if (c.runner == Who::kRootOfUserNamespace && !CanEnterUserNamespace())
+    GTEST_SKIP() << "no user namespaces here";
+  if (c.runner == Who::kNobody)
+    GiveToNobody(dir_.path());
+  WriteFile(At("x.lst"), kListing);
+  ASSERT_EQ(chown(At("x.lst").c_str(), IdOf(c.owner, false),
+                  IdOf(c.group, true)),
+            0);
+  chmod(At("x.lst").c_str(), c.mode);
+  const std::string log = At("states.log");
+  Launch launch{{"x.lst"}, dir_.path()};
+  launch.in_user_namespace = c.runner == Who::kRootOfUserNamespace;
+  launch.as_nobody = c.runner == Who::kNobody;
+  std::vector<std::string> settings = c.shim;
+  settings.push_back("VUNDA_SHIM_STATES=" + log);
+  PreloadFaultShim(&launch, settings);
+  const Outcome outcome = RunVunda(launch);
+  const struct stat st = StatOf(At("x.lst"));
+  EXPECT_EQ(st.st_uid, IdOf(c.owner, false));
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
+  if (c.reason.empty()) {
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.err,
+              c.group_error.empty()
+                  ? ""
+                  : "vunda: warning: x.lst is converted, but its group could "
+                    "not be kept (" +
+                        c.group_error +
+                        "), so its group has no access to it\n");
+    EXPECT_EQ(ReadFile(At("x.lst")), kInterleaved);
+    EXPECT_EQ(st.st_mode & 07777, c.result_mode);
+    EXPECT_EQ(st.st_gid == IdOf(c.group, true), c.group_error.empty());
+  } else {
+    ExpectNotice(outcome, CannotReplace("x.lst", c.reason));
+    EXPECT_EQ(ReadFile(At("x.lst")), kListing);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_gid, IdOf(c.group, true));
+  }
+  for (const std::string& state : Lines(ReadFile(log))) {
+    unsigned mode, uid, gid;
+    ASSERT_EQ(std::sscanf(state.c_str(), "%o %u %u", &mode, &uid, &gid), 3);
+    if (mode & (S_ISUID | S_ISGID)) {
+      EXPECT_EQ(uid, SeenBy(c.runner, c.owner, false)) << state;
+      EXPECT_EQ(gid, SeenBy(c.runner, c.group, true)) << state;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, HandOverTest,
+    testing::Values(
+        HandOverCase{{"OwnerOverHerQuota"},
+                     Who::kRoot,
+                     {"VUNDA_SHIM_FCHOWN_OWNER_ERRNO=122"},
+                     Who::kUserA,
+                     Who::kUserA,
+                     04755,
+                     "its owner (uid 2501) cannot be given to the new file: "
+                     "Disk quota exceeded"},
+        HandOverCase{{"ViewThatRefusesOwners"},
+                     Who::kRoot,
+                     {"VUNDA_SHIM_FCHOWN_OWNER_ERRNO=1"},
+                     Who::kUserA,
+                     Who::kUserA,
+                     0640,
+                     "its owner (uid 2501) cannot be given to the new file: "
+                     "Operation not permitted"},
+        HandOverCase{{"OwnerNotMapped"},
+                     Who::kRootOfUserNamespace,
+                     {},
+                     Who::kUserA,
+                     Who::kUserA,
+                     04755,
+                     "its owner (uid 65534) cannot be given to the new file: "
+                     "Invalid argument"},
+        HandOverCase{{"AnotherUsersFileInHerGroup"},
+                     Who::kNobody,
+                     {},
+                     Who::kRoot,
+                     Who::kNobody,
+                     0664,
+                     "its owner (uid 0) cannot be given to the new file: "
+                     "Operation not permitted"},
+        HandOverCase{{"GroupNotMapped"},
+                     Who::kRootOfUserNamespace,
+                     {},
+                     Who::kRoot,
+                     Who::kUserA,
+                     06775,
+                     "",
+                     0705,
+                     "Invalid argument"},
+        HandOverCase{{"GroupRefused"},
+                     Who::kRoot,
+                     {"VUNDA_SHIM_FCHOWN_GROUP_ERRNO=22"},
+                     Who::kUserA,
+                     Who::kUserA,
+                     06775,
+                     "",
+                     0705,
+                     "Invalid argument"},
+        HandOverCase{{"RefusedButAlreadyGiven"},
+                     Who::kNobody,
+                     {"VUNDA_SHIM_FCHOWN_OWNER_ERRNO=1",
+                      "VUNDA_SHIM_FCHOWN_GROUP_ERRNO=1"},
+                     Who::kNobody,
+                     Who::kNobody,
+                     0640,
+                     "",
+                     0640}),
+    CaseName());
+
 struct AclReadCase : NamedCase {
   int error;
   std::string words;  // of the notice's reason; empty: the run converts

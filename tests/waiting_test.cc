@@ -53,7 +53,7 @@ TEST_F(WaitingTest, InPlaceRunWaitsForANamedRunIntoItsInput) {
 }
 
 struct HoldCase : NamedCase {
-  bool as_nobody;  // who cannot write the input, nor take a lease on it
+  bool as_nobody;  // whose input, of mode 0444, cannot be opened to write
   bool leases;     // the file system grants leases
   short lock;      // the lock the held input shows
 };
@@ -71,6 +71,10 @@ TEST_P(InputHoldTest, InputIsHeldAsTheRunMay) {
     GTEST_SKIP() << "needs root to run as another user";
   GiveToNobody(dir_.path());
   WriteFile(At("x.lst"), kListing);
+  if (c.as_nobody) {
+    GiveToNobody(At("x.lst"));
+    chmod(At("x.lst").c_str(), 0444);
+  }
   TempFileLock lock(dir_.path());
   Launch launch{{"x.lst"}, dir_.path()};
   launch.as_nobody = c.as_nobody;
@@ -89,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, InputHoldTest,
     testing::Values(HoldCase{{"Leased"}, false, true, F_UNLCK},
                     HoldCase{{"WriterWithoutALease"}, false, false, F_WRLCK},
-                    HoldCase{{"ReaderWithoutALease"}, true, true, F_RDLCK}),
+                    HoldCase{{"ReaderWithoutALease"}, true, false, F_RDLCK}),
     CaseName());
 
 struct ForeignLockCase : NamedCase {

@@ -290,15 +290,17 @@ RunEnd RunDriver::ConvertInPlace(const RunPlan& plan) {
       ConvertLinesOf(plan, &head, input_facts, temp.file->Output());
   if (end.kind != RunEnd::Kind::Complete)
     return end;
-  return EndOfMove(*plan.replaced_name,
+  return EndOfMove(*plan.replaced_name, input_facts,
                    temp.file->MoveInto(*plan.replaced_name, *input.file));
 }
 
 // Once the rename has happened the run is complete, whatever follows:
 // running it again would undo the conversion (the README's "Safer than the
-// old module", 8).
+// old module", 8). A replacement that could not be given the `input`'s
+// owner is never made: it would take the file from its owner, and keep its
+// set-user-ID bit under another.
 RunEnd RunDriver::EndOfMove(const std::string& replaced,
-                            const MoveOutcome& moved) {
+                            const FileFacts& input, const MoveOutcome& moved) {
   RunEnd end = RunEnd::Complete();
   switch (moved.kind) {
     case MoveOutcome::Kind::Durable:
@@ -313,6 +315,12 @@ RunEnd RunDriver::EndOfMove(const std::string& replaced,
       return RunEnd::Notice(
           Cannot("replace " + QuotedName(replaced),
                  "it changed during the run, and is left as it now is"));
+    case MoveOutcome::Kind::OwnerNotGiven:
+      return RunEnd::Notice(Cannot(
+          "replace " + QuotedName(replaced),
+          "its owner (uid " + std::to_string(input.owner) +
+              ") cannot be given to the new file: " +
+              SystemErrorText(moved.error)));
     case MoveOutcome::Kind::Failed:
       return RunEnd::Notice(
           Cannot("replace " + QuotedName(replaced), NotMoved(moved, replaced)));

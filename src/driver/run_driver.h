@@ -81,7 +81,8 @@ class RunDriver {
   bool ReachesTempFile(const std::string& path,
                        const std::optional<FileFacts>& facts);
   bool IsTempFile(const FileFacts& file);
-  RunEnd EndOfMove(const std::string& replaced, const MoveOutcome& moved);
+  RunEnd EndOfMove(const std::string& replaced, const FileFacts& input,
+                   const MoveOutcome& moved);
   RunEnd ConvertLinesOf(const RunPlan& plan, InputFile* input,
                         const FileFacts& input_facts, OutputFile* output);
 

@@ -410,7 +410,14 @@ TEST(RunDriverTest, EndsByWhatTheMoveDid) {
 // Every notice comes after one line on standard error that names what
 // failed, the file and the system's words for why.
 TEST(RunDriverTest, EveryNoticeComesWithItsReason) {
-  enum Setup { kNone, kRefuseCreation, kRefuseMoves, kPipe, kChanged };
+  enum Setup {
+    kNone,
+    kRefuseCreation,
+    kRefuseMoves,
+    kPipe,
+    kChanged,
+    kOwnerRefused
+  };
   const struct {
     std::vector<std::string> args;
     Setup setup;
@@ -429,6 +436,9 @@ TEST(RunDriverTest, EveryNoticeComesWithItsReason) {
       {{"pipe"}, kPipe, {"'pipe'", "not a regular file"}},
       {{"vunda.tmp"}, kNone, {"'vunda.tmp'", "temporary file"}},
       {{"a.lst"}, kChanged, {"'a.lst'", "changed"}},
+      {{"a.lst"},
+       kOwnerRefused,
+       {"'a.lst'", "owner (uid 2501)", SystemErrorText(EDQUOT)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named.front());
@@ -441,6 +451,8 @@ TEST(RunDriverTest, EveryNoticeComesWithItsReason) {
     files.refuse_moves = c.setup == kRefuseMoves;
     if (c.setup == kChanged)
       files.before_move = [&] { files.files["a.lst"].content += "more"; };
+    files.files["a.lst"].facts.owner = 2501;
+    files.move_owner_error = c.setup == kOwnerRefused ? EDQUOT : 0;
     FakeConsole console;
     const RunRecord run = RunWith(&files, &console, c.args);
     EXPECT_EQ(run.status, 1);

@@ -142,6 +142,7 @@ class FakeFileSystem : public FileSystem {
   bool held_by_another_run = false;
   int move_flush_error = 0;   // flushing a move fails with this error
   int move_access_error = 0;  // the access list fails, after the move
+  int move_owner_error = 0;   // the target's owner cannot be given
   // The files made from now on have no identity the file system tells,
   // as on WebDAV, where every file's id is 0.
   bool identities_unknown = false;
@@ -254,6 +255,10 @@ class FakeTempFile : public TempFile {
       files_->before_move();
     if (files_->refuse_moves)
       return {MoveOutcome::Kind::Failed, EXDEV, true};
+    if (files_->move_owner_error) {
+      files_->files.erase(name_);
+      return {MoveOutcome::Kind::OwnerNotGiven, files_->move_owner_error};
+    }
     const FakeFileSystem::File* now = files_->Find(target);
     if (!now ||
         !FakeFileSystem::FactsOf(*now).UnchangedSince(original.Facts()) ||

@@ -135,11 +135,13 @@ struct MoveOutcome {
                        // access list could not be given (Windows)
     TargetChanged,     // not moved: the target is no longer the file read;
                        // the temp file is removed
+    OwnerNotGiven,     // not moved: the target's owner could not be given
+                       // to the temp file, for `error`; it is removed
     Failed,            // not moved: the temp file stays, private, or is removed
   };
   Kind kind;
-  // The platform's error number, for NotDurable, AccessNotCarried and
-  // Failed.
+  // The platform's error number, for NotDurable, AccessNotCarried,
+  // OwnerNotGiven and Failed.
   int error = 0;
   // For Failed: the temp file lies on another file system than the target.
   bool other_file_system = false;
@@ -168,7 +170,7 @@ class TempFile {
   // `target` in one step, so that `target` always holds either its old or
   // its new content, then makes the rename itself durable. Nothing is
   // moved unless `target` still leads to the held file, unchanged and
-  // seen by no writer.
+  // seen by no writer, nor unless the file has the original's owner.
   virtual MoveOutcome MoveInto(const std::string& target,
                                const HeldInput& original) = 0;
 };

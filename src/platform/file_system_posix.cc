@@ -312,35 +312,64 @@ int MakePrivate(int fd, mode_t limit) {
   return error ? error : SetAccessAcl(fd, "");
 }
 
-// Hands the file to the original owner and group where this process may;
-// what it may not give away stays its own, as with any file it creates.
-// 0 when the file has the original's group now, else why it could not be
-// given.
-int CarryOverOwnership(int fd, const FileFacts& original) {
-  if (fchown(fd, original.owner, original.group) == 0 ||
-      fchown(fd, static_cast<uid_t>(-1), original.group) == 0)
-    return 0;
-  const int error = errno;
+// Which of the original's owner and group the file open as `fd` lacks,
+// each with why it could not be given, or 0.
+struct Ownership {
+  int owner_error = 0;
+  int group_error = 0;
+};
+
+// Gives the file the original's owner and group together, else the owner
+// alone: a group that this process may not give (one its user is not in,
+// one over its quota, one a user namespace does not map) must not cost the
+// owner. What the file then has is read back rather than inferred from the
+// calls, so a file system that refuses a change the file did not need
+// (its owner already the original's) costs nothing.
+Ownership GiveOwnership(int fd, const FileFacts& original) {
+  if (fchown(fd, original.owner, original.group) == 0)
+    return {};
+  const int together = errno;
+  const int alone =
+      fchown(fd, original.owner, static_cast<gid_t>(-1)) == 0 ? 0 : errno;
   const std::optional<FileFacts> now = FactsOf(fd);
-  return now && now->group == original.group ? 0 : error;
+  if (!now)
+    return {errno, errno};
+  return {now->owner == original.owner ? 0 : (alone ? alone : together),
+          now->group == original.group ? 0 : together};
 }
+
+// How giving a file the original's attributes ended: done, or an
+// attribute that could not be set (`error`), or an owner that could not be
+// given (`owner_error`), for which nothing further was set. A group that
+// could not be given (`group_error`) still lets the rest be given.
+struct CarriedOver {
+  int error = 0;
+  int owner_error = 0;
+  int group_error = 0;
+};
+
+// The special bits (set-user-ID, set-group-ID, sticky), which a file whose
+// group is not the original's never has, as with `cp -p`.
+constexpr mode_t kSpecialBits = S_ISUID | S_ISGID | S_ISVTX;
 
 // Gives the file open as `fd` the attributes of `original`, each step
 // granting no more than the result: the owner's bits alone, then the owner
 // and group, then the access list, which sets the permission bits to what
-// it grants, and the whole mode last, since a change of owner clears the
-// set-id bits. A group that could not be given is one the input never had,
-// so it gets nothing, as with `cp -p`; `*group_error` says why. 0 or the
-// error.
-int CarryOverAttributes(int fd, const FileFacts& original, int* group_error) {
+// it grants, and the whole mode last, so that no set-ID bit is ever on a
+// file whose owner or group is not yet the original's. A group that could
+// not be given is one the input never had, so it gets nothing, nor are
+// the special bits kept.
+CarriedOver CarryOverAttributes(int fd, const FileFacts& original) {
   if (const int error =
           SetModeWithin(fd, original.mode & S_IRWXU, original.mode))
-    return error;
-  *group_error = CarryOverOwnership(fd, original);
+    return {error};
+  const Ownership ownership = GiveOwnership(fd, original);
+  if (ownership.owner_error)
+    return {0, ownership.owner_error};
   mode_t mode = original.mode;
   std::string acl = original.access_list;
-  if (*group_error) {
-    mode &= ~S_ISGID;
+  if (ownership.group_error) {
+    mode &= ~kSpecialBits;
     if (acl.empty())
       mode &= ~S_IRWXG;
     else
@@ -348,9 +377,9 @@ int CarryOverAttributes(int fd, const FileFacts& original, int* group_error) {
   }
   if (!acl.empty()) {
     if (const int error = SetAccessAcl(fd, acl))
-      return error;
+      return {error};
   }
-  return SetModeWithin(fd, mode, mode);
+  return {SetModeWithin(fd, mode, mode), 0, ownership.group_error};
 }
 
 // The directory part of `path` ("." when it has none) and its final name.
@@ -411,10 +440,13 @@ class PosixTempFile : public TempFile {
   // runs that hold this file's lock ever change its name.
   MoveOutcome MoveInto(const std::string& target,
                        const HeldInput& original) override {
-    int group_error = 0;
-    if (const int error =
-            CarryOverAttributes(fd_, original.Facts(), &group_error))
-      return StayPrivate(error);
+    const CarriedOver carried = CarryOverAttributes(fd_, original.Facts());
+    if (carried.owner_error) {
+      RemoveIfStill(name_, fd_);
+      return {MoveOutcome::Kind::OwnerNotGiven, carried.owner_error};
+    }
+    if (carried.error)
+      return StayPrivate(carried.error);
     if (!NameLeadsTo(name_, fd_))
       return StayPrivate(ENOENT);
     if (!StillHeldUnchanged(target, original)) {
@@ -429,7 +461,7 @@ class PosixTempFile : public TempFile {
     }
     moved_ = true;
     MoveOutcome moved{MoveOutcome::Kind::Durable};
-    moved.group_error = group_error;
+    moved.group_error = carried.group_error;
     if (const int error = SyncRenameInto(target, fd_)) {
       moved.kind = MoveOutcome::Kind::NotDurable;
       moved.error = error;
