@@ -18,6 +18,11 @@
 //                              before the first lock request on it
 //   VUNDA_SHIM_SWAP_TEMP=PATH  renames PATH over vunda.tmp right after
 //                              vunda.tmp is flushed
+//   VUNDA_SHIM_PAUSE_AFTER_FLUSH=PATH
+//                              right after vunda.tmp is flushed, creates
+//                              PATH.paused and waits until PATH.go exists,
+//                              so that a test acts while the run stands
+//                              between its conversion and its move
 //   VUNDA_SHIM_RENAME_ERRNO=N  every rename fails with errno N
 //   VUNDA_SHIM_INTERRUPT_AFTER_RENAME=1
 //                              a rename that succeeds is followed at once
@@ -148,6 +153,19 @@ void RecordState(int fd) {
   errno = saved_errno;
 }
 
+// Where VUNDA_SHIM_PAUSE_AFTER_FLUSH names PATH: makes PATH.paused, then
+// waits for PATH.go.
+void PauseUntilGo() {
+  const char* path = std::getenv("VUNDA_SHIM_PAUSE_AFTER_FLUSH");
+  if (!path)
+    return;
+  const std::string paused = std::string(path) + ".paused";
+  const std::string go = std::string(path) + ".go";
+  close(open(paused.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  while (access(go.c_str(), F_OK) != 0)
+    usleep(1000);
+}
+
 }  // namespace
 
 // Takes the one argument that every command vunda uses passes, if any.
@@ -227,8 +245,10 @@ extern "C" int fsync(int fd) {
   if (IsDirectory(fd) && Fail(ChosenErrno("VUNDA_SHIM_DIR_FSYNC_ERRNO")))
     return -1;
   const int result = Real<int (*)(int)>("fsync")(fd);
-  if (IsTempFile(fd))
+  if (IsTempFile(fd)) {
     ActOnceOnTemp("VUNDA_SHIM_SWAP_TEMP", false, PathOf(fd));
+    PauseUntilGo();
+  }
   return result;
 }
 

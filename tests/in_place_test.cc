@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,12 +16,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "tests/case_name.h"
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
 #include "tests/listing.h"
+#include "tests/poll_until.h"
 #include "tests/posix_acl.h"
 #include "tests/run_fixture.h"
 #include "tests/scratch_dir.h"
@@ -147,39 +150,64 @@ TEST_F(InPlaceRunTest, UnwritableInputDirectoryLeavesInputAndTextInTemp) {
 }
 
 struct ChangeCase : NamedCase {
-  // Changes the input `sub/a.lst` under `dir` while the run waits, and
+  // Changes the input `sub/a.lst` under `dir` while the run works, and
   // returns what the name then holds.
   std::string (*change)(const ScratchDir& dir);
+  // What a run that waited meanwhile says once its wait ends.
+  std::string seen_waiting = kChangedWhileWaiting;
 };
 
 class InputChangedTest : public InPlaceRunTest,
                          public testing::WithParamInterface<ChangeCase> {};
 
-// The input changes or goes while the run works (it waits for the temp
-// file's lock, having held the input and taken its facts first): its
-// conversion is not put in place over the input as it now is, which
-// stays, and nothing is left behind. The lease sees every writer where the
-// kernel grants one; without it (another process writing, a network or
-// FUSE file system) the file's times and size tell, and the change time,
-// which no user can set back.
+// The input changes or goes while the run works, and its conversion is
+// never put in place over the input as it now is, which stays; nothing is
+// left behind. Changed while the run waits for another run's temp file
+// (having held the input and taken its facts first), it is seen as soon
+// as the wait ends, before anything is converted: replaced, as another run
+// replaces it, or changed. Changed after the conversion, it is seen right
+// before the rename. The lease sees every writer where the kernel grants
+// one; without it (another process writing, a network or FUSE file
+// system) the file's times and size tell, and the change time, which no
+// user can set back.
 TEST_P(InputChangedTest, ChangedInputIsLeftAsItNowIs) {
+  const ChangeCase& c = GetParam();
   for (const bool leased : {true, false}) {
-    SCOPED_TRACE(leased ? "leased" : "no lease");
-    ScratchDir scratch(dir_.path());
-    ASSERT_EQ(mkdir((scratch / "sub").c_str(), 0755), 0);
-    WriteFile(scratch / "sub/a.lst", kListing);
-    TempFileLock lock(scratch.path());
-    Launch launch({"sub/a.lst"}, scratch.path());
-    if (!leased)
-      PreloadFaultShim(&launch, {"VUNDA_SHIM_LEASE_ERRNO=11"});
-    ChildProcess child(launch);
-    lock.WaitForRunOf(&child, scratch / "sub/a.lst");
-    const std::string now = GetParam().change(scratch);
-    lock.Release();
-    ExpectNotice(child.Wait(),
-                 CannotReplace("sub/a.lst", kChangedDuringTheRun));
-    EXPECT_EQ(ReadFile(scratch / "sub/a.lst"), now);
-    EXPECT_FALSE(Exists(scratch / "vunda.tmp"));
+    for (const bool while_waiting : {true, false}) {
+      SCOPED_TRACE(std::string(leased ? "leased" : "no lease") +
+                   (while_waiting ? ", while waiting" : ", once converted"));
+      ScratchDir scratch(dir_.path());
+      ASSERT_EQ(mkdir((scratch / "sub").c_str(), 0755), 0);
+      WriteFile(scratch / "sub/a.lst", kListing);
+      const std::string pause = scratch / "pause";
+      std::vector<std::string> settings;
+      if (!leased)
+        settings.push_back("VUNDA_SHIM_LEASE_ERRNO=22");
+      if (!while_waiting)
+        settings.push_back("VUNDA_SHIM_PAUSE_AFTER_FLUSH=" + pause);
+      Launch launch({"sub/a.lst"}, scratch.path());
+      PreloadFaultShim(&launch, settings);
+      std::optional<TempFileLock> lock;
+      if (while_waiting)
+        lock.emplace(scratch.path());
+      ChildProcess child(launch);
+      if (while_waiting) {
+        lock->WaitForRunOf(&child, scratch / "sub/a.lst");
+      } else {
+        ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+      }
+      const std::string now = c.change(scratch);
+      lock.reset();
+      WriteFile(pause + ".go", "");
+      if (while_waiting) {
+        ExpectNotice(child.Wait(), NotInPlace("sub/a.lst", c.seen_waiting));
+      } else {
+        ExpectNotice(child.Wait(),
+                     CannotReplace("sub/a.lst", kChangedDuringTheRun));
+      }
+      EXPECT_EQ(ReadFile(scratch / "sub/a.lst"), now);
+      EXPECT_FALSE(Exists(scratch / "vunda.tmp"));
+    }
   }
 }
 
@@ -234,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  mkdir((dir / "sub").c_str(), 0755);
                                  WriteFile(dir / "sub/a.lst", "a new file\r\n");
                                  return std::string("a new file\r\n");
-                               }}),
+                               },
+                               kReplacedWhileWaiting}),
     CaseName());
 
 // Where the kernel grants it, the run holds a lease on its input: another
@@ -299,6 +328,40 @@ TEST_F(InPlaceRunTest, InputUnderAnotherLeaseIsWaitedFor) {
   ExpectCompleteRun(Run({"a.lst"}));
   EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
   waitpid(server, nullptr, 0);
+}
+
+// A program that has the input open for writing (an editor of large files
+// or a database, through a shared mapping that moves no time when it
+// writes a page again) holds no run's lock, so it is no run: the kernel
+// refuses the run a lease, and a replacement would lose that program's
+// writes. The notice at once, the input as the program left it.
+TEST_F(InPlaceRunTest, InputOpenForWritingByAnotherProgramIsNotReplaced) {
+  for (const bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped ? "mapped shared" : "open for writing");
+    WriteFile(At("a.lst"), kListing);
+    const int writer = open(At("a.lst").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    void* map = nullptr;
+    if (mapped) {
+      map = mmap(nullptr, kListing.size(), PROT_READ | PROT_WRITE, MAP_SHARED,
+                 writer, 0);
+      ASSERT_NE(map, MAP_FAILED);
+      static_cast<char*>(map)[0] = '#';
+    }
+    const Outcome outcome = Run({"a.lst"});
+    if (mapped)
+      static_cast<char*>(map)[1] = '#';
+    ExpectNotice(outcome,
+                 NotInPlace("a.lst", "it is open for writing by another program"));
+    std::string expected = kListing;
+    if (mapped)
+      expected.replace(0, 2, "##");
+    EXPECT_EQ(ReadFile(At("a.lst")), expected);
+    EXPECT_FALSE(Exists(At("vunda.tmp")));
+    if (mapped)
+      munmap(map, kListing.size());
+    close(writer);
+  }
 }
 
 struct FlushCase : NamedCase {
@@ -1017,18 +1080,26 @@ TEST_F(InPlaceRunTest, TempFileThatCannotBeTakenOverIsReplacedByAFreshOne) {
 }
 
 // In a sticky directory another user's temp file cannot be removed, so it
-// is not written either: the notice, with everything as it was.
+// is not written either, nor waited for, even while a program of its
+// owner's holds it locked as a run would: no wait could end with it gone.
+// The notice at once, naming its owner, with everything as it was.
 TEST_F(InPlaceRunTest, AnotherUsersTempFileInAStickyDirectoryShowsNotice) {
   if (!CanRunAsNobody())
     GTEST_SKIP() << "needs root to make another user's file";
   chmod(dir_.path().c_str(), 01777);
   WriteFile(At("a.lst"), kListing);
   GiveToNobody(At("a.lst"));
-  WriteFile(At("vunda.tmp"), "root's own");
+  TempFileLock planted(dir_.path(), "root's own");
   chmod(At("vunda.tmp").c_str(), 0666);
   Launch launch{{"a.lst"}, dir_.path()};
   launch.as_nobody = true;
-  ExpectNotice(RunVunda(launch), CannotCreateTemp("Operation not permitted"));
+  const auto started = std::chrono::steady_clock::now();
+  ExpectNotice(RunVunda(launch),
+               CannotCreateTemp("it holds another user's vunda.tmp (uid 0), "
+                                "which this user may not remove from a sticky "
+                                "directory"));
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::seconds(1));
   EXPECT_EQ(ReadFile(At("a.lst")), kListing);
   EXPECT_EQ(ReadFile(At("vunda.tmp")), "root's own");
   EXPECT_EQ(StatOf(At("vunda.tmp")).st_uid, 0u);

@@ -91,6 +91,12 @@ inline std::string OnAnotherFileSystem(const std::string& directory) {
 }
 inline const std::string kChangedDuringTheRun =
     "it changed during the run, and is left as it now is";
+// What a run that waited for another says of an input changed meanwhile.
+inline const std::string kChangedWhileWaiting =
+    "it changed while this run waited, and is left as it now is";
+inline const std::string kReplacedWhileWaiting =
+    "another run replaced it while this one waited, and it is left as that "
+    "run made it";
 inline std::string NotInPlace(const std::string& name, const std::string& why) {
   return Reason("cannot convert '" + name + "' in place: " + why);
 }

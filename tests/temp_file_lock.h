@@ -42,6 +42,13 @@ class TempFileLock {
       std::abort();
   }
 
+  // Appends a byte to the held file, as a run shows progress.
+  void Grow() {
+    if (write(fd_, "x", 1) != 1)
+      std::abort();
+    content_ += "x";
+  }
+
   void Release() {
     if (fd_ >= 0)
       close(fd_);

@@ -16,6 +16,7 @@
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
 #include "tests/listing.h"
+#include "tests/poll_until.h"
 #include "tests/run_fixture.h"
 #include "tests/run_lock.h"
 #include "tests/scratch_dir.h"
@@ -79,7 +80,7 @@ TEST_P(InputHoldTest, InputIsHeldAsTheRunMay) {
   Launch launch{{"x.lst"}, dir_.path()};
   launch.as_nobody = c.as_nobody;
   if (!c.leases)
-    PreloadFaultShim(&launch, {"VUNDA_SHIM_LEASE_ERRNO=11"});
+    PreloadFaultShim(&launch, {"VUNDA_SHIM_LEASE_ERRNO=22"});
   ChildProcess child(launch);
   lock.WaitForRunOf(&child, At("x.lst"));
   EXPECT_EQ(LockOn(At("x.lst").c_str()), c.lock);
@@ -146,6 +147,55 @@ TEST_F(WaitingTest, ReadersLockIsWaitedForTenSecondsAtMost) {
           kNotice);
   EXPECT_EQ(ReadFile(At("out.lst")), "read by another program\r\n");
   close(reader);
+}
+
+// A run holds its temp file only while it writes it, so a held temp file
+// is waited for while it grows or its change time moves, saying so after a
+// second; ten seconds after its last progress the holder is no working
+// run, and the notice says so, the input untouched.
+TEST_F(WaitingTest, HeldTempFileIsWaitedForWhileItShowsProgress) {
+  WriteFile(At("a.lst"), kListing);
+  TempFileLock lock(dir_.path(), "held");
+  ChildProcess child({{"a.lst"}, dir_.path()});
+  lock.WaitForRunOf(&child, At("a.lst"));
+  const auto progress_ends =
+      std::chrono::steady_clock::now() + std::chrono::seconds(12);
+  while (std::chrono::steady_clock::now() < progress_ends) {
+    std::this_thread::sleep_for(milliseconds(500));
+    lock.Grow();
+  }
+  EXPECT_TRUE(child.Running()) << "gave up on a holder that made progress";
+  const auto stopped = std::chrono::steady_clock::now();
+  const Outcome outcome = child.Wait();
+  EXPECT_GE(std::chrono::steady_clock::now() - stopped,
+            std::chrono::seconds(8));
+  EXPECT_EQ(outcome.err,
+            WaitingFor("vunda.tmp") +
+                CannotCreateTemp(
+                    "it is held by a program that makes no progress") +
+                kNotice);
+  EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+}
+
+// Another run that replaces the input while this one waits for it: this
+// run stops as soon as its wait ends, before it converts anything, and the
+// input keeps the other run's conversion (converting it again would join
+// its pairs back).
+TEST_F(WaitingTest, RunThatWaitedForAnotherLeavesWhatThatRunMade) {
+  WriteFile(At("a.lst"), kListing);
+  const std::string pause = At("pause");
+  Launch first{{"a.lst"}, dir_.path()};
+  PreloadFaultShim(&first, {"VUNDA_SHIM_PAUSE_AFTER_FLUSH=" + pause});
+  ChildProcess first_run(first);
+  ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+  ChildProcess second_run({{"a.lst"}, dir_.path()});
+  ASSERT_TRUE(second_run.WaitUntilHolding(At("vunda.tmp")));
+  WriteFile(pause + ".go", "");
+  ExpectCompleteRun(first_run.Wait());
+  ExpectNotice(second_run.Wait(),
+               NotInPlace("a.lst", kReplacedWhileWaiting));
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+  EXPECT_FALSE(Exists(At("vunda.tmp")));
 }
 
 // A run as root gives its temp file the input's owner before the rename;

@@ -27,6 +27,7 @@ int g_failures = 0;
 
 // Counts how often a run said that it waits.
 struct Waits : vunda::LockWaitReport {
+  void WaitBegins(const std::string&) override {}
   void StillWaiting(const std::string&, vunda::LockHolder) override { ++said; }
   int said = 0;
 } g_waits;

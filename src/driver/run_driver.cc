@@ -78,6 +78,11 @@ std::string NotInPlace(const std::string& name, const std::string& why) {
 }
 
 constexpr const char* kIsTheTempFile = "it is the temporary file itself";
+constexpr const char* kReplacedWhileWaiting =
+    "another run replaced it while this one waited, and it is left as that "
+    "run made it";
+constexpr const char* kChangedWhileWaiting =
+    "it changed while this run waited, and is left as it now is";
 
 // Why the temp file was not moved to `replaced`. A rename cannot cross
 // file systems, so an input elsewhere is converted from its own
@@ -107,6 +112,10 @@ std::string Why(int error) {
       return "it is locked by another program";
     case kHeldOpenByAnotherProgram:
       return "it is held open by another program";
+    case kOpenForWritingByAnotherProgram:
+      return "it is open for writing by another program";
+    case kMakesNoProgress:
+      return "it is held by a program that makes no progress";
     default:
       return SystemErrorText(error);
   }
@@ -126,8 +135,9 @@ RunEnd RefusedForLfAlone(const std::string& name) {
                                "it with unix2dos first)"));
 }
 
+// An input that opens, but cannot be converted in place, is told so.
 std::string CannotOpenInput(const std::string& name, int error) {
-  return error == kNotRegularFile
+  return error == kNotRegularFile || error == kOpenForWritingByAnotherProgram
              ? NotInPlace(name, Why(error))
              : Cannot("open input " + QuotedName(name), Why(error));
 }
@@ -271,6 +281,8 @@ RunEnd RunDriver::ConvertInPlace(const RunPlan& plan) {
   if (!input.file)
     return RunEnd::Notice(CannotOpenInput(input_name, input.error));
   const FileFacts& input_facts = input.file->Facts();
+  if (auto changed = ChangedWhileWaiting(input_name, input_facts))
+    return RunEnd::Notice(*changed);
   if (IsTempFile(input_facts))
     return RunEnd::Notice(NotInPlace(input_name, kIsTheTempFile));
   if (input_facts.access_list_error)
@@ -285,13 +297,44 @@ RunEnd RunDriver::ConvertInPlace(const RunPlan& plan) {
   if (!temp.file)
     return RunEnd::Notice(
         Cannot("create " + std::string(kTempName) + " in the working directory",
-               Why(temp.error)));
+               WhyNoTemp(temp.error)));
+  if (auto changed = ChangedWhileWaiting(input_name, input_facts))
+    return RunEnd::Notice(*changed);
   const RunEnd end =
       ConvertLinesOf(plan, &head, input_facts, temp.file->Output());
   if (end.kind != RunEnd::Kind::Complete)
     return end;
   return EndOfMove(*plan.replaced_name, input_facts,
                    temp.file->MoveInto(*plan.replaced_name, *input.file));
+}
+
+// Why the temp file could not be set up. Only the owner of a leftover
+// in a sticky directory may remove it, so the reason names the owner.
+std::string RunDriver::WhyNoTemp(int error) {
+  if (error != kLeftoverOfAnotherUser)
+    return Why(error);
+  const std::optional<FileFacts> leftover =
+      files_->LookUp(std::string(kTempName), Links::DoNotFollow);
+  const std::string owner =
+      leftover ? " (uid " + std::to_string(leftover->owner) + ")" : "";
+  return "it holds another user's " + std::string(kTempName) + owner +
+         ", which this user may not remove from a sticky directory";
+}
+
+// A run that waited may have waited for another run that replaced the
+// input meanwhile: converting the text read before would undo that run's
+// work, or be thrown away at the end. So after a wait the input's name
+// must still lead to the held file, unchanged; the reason, if not.
+std::optional<std::string> RunDriver::ChangedWhileWaiting(
+    const std::string& input, const FileFacts& held) {
+  if (!wait_report_.WaitedSinceAsked())
+    return std::nullopt;
+  const std::optional<FileFacts> now = files_->LookUp(input, Links::Follow);
+  if (now && now->UnchangedSince(held))
+    return std::nullopt;
+  return NotInPlace(input, now && !now->SameFileAs(held)
+                               ? kReplacedWhileWaiting
+                               : kChangedWhileWaiting);
 }
 
 // Once the rename has happened the run is complete, whatever follows:

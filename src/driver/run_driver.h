@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/command_line.h"
@@ -74,6 +75,9 @@ class RunDriver {
   int ShowInformation(const std::string& text);
   RunEnd Convert(RunPlan plan);
   RunEnd ConvertInPlace(const RunPlan& plan);
+  std::optional<std::string> ChangedWhileWaiting(const std::string& input,
+                                                 const FileFacts& held);
+  std::string WhyNoTemp(int error);
   void DecideByIdentity(RunPlan* plan, const std::optional<FileFacts>& output,
                         const std::optional<FileFacts>& input);
   bool SameFile(const RunPlan& plan, const FileFacts& output,
@@ -86,14 +90,20 @@ class RunDriver {
   RunEnd ConvertLinesOf(const RunPlan& plan, InputFile* input,
                         const FileFacts& input_facts, OutputFile* output);
 
-  // Says on standard error that the run waits for another's lock.
+  // Says on standard error that the run waits for another's lock, and
+  // keeps whether it waited.
   class StandardErrorWaitReport : public LockWaitReport {
    public:
     explicit StandardErrorWaitReport(std::FILE* error) : error_(error) {}
+    void WaitBegins(const std::string&) override { waited_ = true; }
     void StillWaiting(const std::string& name, LockHolder holder) override;
+
+    // True when a wait began since the last time this was asked.
+    bool WaitedSinceAsked() { return std::exchange(waited_, false); }
 
    private:
     std::FILE* error_;
+    bool waited_ = false;
   };
 
   Console* console_;

@@ -163,8 +163,10 @@ class FakeFileSystem : public FileSystem {
       if (own == file)
         return false;
     }
-    if (held_by_another_run)
+    if (held_by_another_run) {
+      wait->WaitBegins(file);
       wait->StillWaiting(file, LockHolder::Writer);
+    }
     held.push_back(file);
     return true;
   }

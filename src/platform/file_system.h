@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "linefile/file_port.h"
+#include "platform/lock_wait.h"
 
 namespace vunda {
 
@@ -69,25 +70,16 @@ struct Opened {
 
 // An input that must be a regular file and is not.
 inline constexpr int kNotRegularFile = -1;
-// A file held under a reader's lock, which may be any program's, for as
-// long as a run waits for such a lock (about ten seconds).
-inline constexpr int kLockedByAnotherProgram = -2;
 // A file held open by a program that is no run, which is never waited
 // for (Windows: runs share the files they write with nobody).
 inline constexpr int kHeldOpenByAnotherProgram = -3;
-
-// Who holds the lock a run waits for. Runs hold a writer's lock on every
-// file they write, which only a process that may write the file can hold;
-// a reader's lock may be any program's.
-enum class LockHolder { Writer, Reader };
-
-// Told when a run has waited about a second for the lock that `holder`
-// holds on the file `name`, once a wait; the wait goes on.
-class LockWaitReport {
- public:
-  virtual ~LockWaitReport() = default;
-  virtual void StillWaiting(const std::string& name, LockHolder holder) = 0;
-};
+// An in-place input that a program that is no run has open for writing
+// now: replacing it would lose that program's writes.
+inline constexpr int kOpenForWritingByAnotherProgram = -5;
+// A leftover temp file of another user's that this user may not remove
+// from its directory (a sticky one), so that no wait for it can end with
+// a temp file of this run's.
+inline constexpr int kLeftoverOfAnotherUser = -6;
 
 // An output file opened for writing but not yet emptied, so that the run
 // can first make sure which file its name reached. A regular file is held

@@ -3,7 +3,9 @@
 // run's input, and the private temp file of in-place runs.
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -159,13 +161,6 @@ void RemoveIfStill(const std::string& name, int fd) {
 // The error number of the call that just failed, or 0 when it did not.
 int ErrorOf(bool failed) { return failed ? errno : 0; }
 
-// How long a run waits for a lock before it says so, how long at most it
-// waits for a lock that a mere reader may hold, and how often it tries.
-constexpr auto kQuietWait = std::chrono::seconds(1);
-constexpr auto kReaderWait = std::chrono::seconds(10);
-constexpr auto kQuietRetry = std::chrono::milliseconds(10);
-constexpr auto kPatientRetry = std::chrono::milliseconds(50);
-
 // The whole file, for a lock of `type`.
 struct flock WholeFile(short type) {
   struct flock whole {};
@@ -183,24 +178,37 @@ std::optional<LockHolder> HolderOf(int fd, const struct flock& wanted) {
   return holder.l_type == F_WRLCK ? LockHolder::Writer : LockHolder::Reader;
 }
 
+// What the file open as `fd` shows of the work of whoever holds it.
+std::optional<FileProgress> ProgressOf(int fd) {
+  const std::optional<FileFacts> facts = FactsOf(fd);
+  if (!facts)
+    return std::nullopt;
+  return FileProgress{facts->size, facts->changed_ns};
+}
+
+// One round of `wait` for `holder` of the file open as `fd`: 0 after a
+// pause, to try again, else the error that ends the wait.
+int WaitARound(LockWait* wait, int fd, LockHolder holder) {
+  const int error = wait->Held(holder, ProgressOf(fd), LockWait::Clock::now());
+  if (error == 0)
+    std::this_thread::sleep_for(wait->Pause());
+  return error;
+}
+
 // Locks the whole file open as `fd`, the file `name`, for this open file
 // description: with a writer's lock where `fd` is open for writing, else a
 // reader's, which keeps writers out all the same. Runs hold a writer's
 // lock on every file they write, and only a descriptor open for writing
-// can hold one, so a writer's lock is waited for as long as it is held,
-// saying so to `wait` once about a second has passed. A reader's lock may
-// be any reader's (a run holds one only on an input it may not write), so
-// no reader can stall a run for long: that wait ends after about ten
-// seconds with kLockedByAnotherProgram. Locks of another kind (flock) never
-// meet these. 0 when the lock is held, and also when the file system
-// cannot lock at all (NFS without a lock daemon, say): the run then goes
-// on without the lock rather than not at all. Otherwise the error.
+// can hold one; how long a holder is waited for, and what `report` is
+// told, LockWait decides with `patience`. Locks of another kind (flock)
+// never meet these. 0 when the lock is held, and also when the file
+// system cannot lock at all (NFS without a lock daemon, say): the run then
+// goes on without the lock rather than not at all. Otherwise the error.
 int LockUnlessUnsupported(int fd, const std::string& name,
-                          LockWaitReport* wait) {
+                          LockWaitReport* report, Patience patience) {
   const bool writer = (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
   const struct flock wanted = WholeFile(writer ? F_WRLCK : F_RDLCK);
-  const auto started = std::chrono::steady_clock::now();
-  bool said = false;
+  LockWait wait(name, report, patience);
   for (;;) {
     struct flock request = wanted;
     if (fcntl(fd, F_OFD_SETLK, &request) == 0)
@@ -222,14 +230,23 @@ int LockUnlessUnsupported(int fd, const std::string& name,
     const std::optional<LockHolder> holder = HolderOf(fd, wanted);
     if (!holder)
       continue;  // let go meanwhile
-    const auto waited = std::chrono::steady_clock::now() - started;
-    if (*holder == LockHolder::Reader && waited >= kReaderWait)
-      return kLockedByAnotherProgram;
-    if (!said && waited >= kQuietWait) {
-      wait->StillWaiting(name, *holder);
-      said = true;
-    }
-    std::this_thread::sleep_for(said ? kPatientRetry : kQuietRetry);
+    if (const int error = WaitARound(&wait, fd, *holder))
+      return error;
+  }
+}
+
+// Waits while a run holds its lock on the file open as `fd`, the file
+// `name`, without taking the lock; 0 once none does, else the error that
+// ends the wait.
+int WaitWhileLocked(int fd, const std::string& name, LockWaitReport* report) {
+  const struct flock writers = WholeFile(F_WRLCK);
+  LockWait wait(name, report, Patience::WhileHeld);
+  for (;;) {
+    const std::optional<LockHolder> holder = HolderOf(fd, writers);
+    if (!holder)
+      return 0;
+    if (const int error = WaitARound(&wait, fd, *holder))
+      return error;
   }
 }
 
@@ -494,6 +511,34 @@ int OpenToLock(const std::string& name) {
   return fd >= 0 ? fd : open(name.c_str(), O_RDONLY | kFlags);
 }
 
+// True when this process has the capability `capability` in force; also
+// when that cannot be told, so that a wait decides instead.
+bool HasCapability(int capability) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0)
+    return true;
+  return data[capability / 32].effective & (1u << (capability % 32));
+}
+
+// 0 when this process may remove `file`, an entry of the working
+// directory, once no run holds it, by the kernel's rules: the directory is
+// writable to it, and where the directory is sticky, the file or the
+// directory is this user's, or the user may remove anyone's (CAP_FOWNER).
+// Else why not.
+int MayRemoveFromWorkingDirectory(const FileFacts& file) {
+  if (faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
+    return errno;
+  const std::optional<FileFacts> directory = FactsAt(".", Links::Follow);
+  if (!directory || !(directory->mode & S_ISVTX))
+    return 0;
+  const uid_t self = geteuid();
+  return file.owner == self || directory->owner == self ||
+                 HasCapability(CAP_FOWNER)
+             ? 0
+             : kLeftoverOfAnotherUser;
+}
+
 // Whatever stands under the temp file's name when a run sets it up is
 // never written again: it may have been open to others, or be a link. A
 // regular file may be another run's temp file in use, whoever owns it (a
@@ -501,17 +546,21 @@ int OpenToLock(const std::string& name) {
 // is locked first, waiting while a run writes it; once this run holds the
 // lock, no run is using the file, and it is removed. What cannot be opened
 // at all (a link, a file of no access to this user) is no temp file of
-// this user's runs, and is removed at once. 0, or the error when it
-// cannot be removed (a sticky or read-only directory) or its lock fails.
+// this user's runs, and is removed at once. Nothing is waited for that
+// this run could not remove once free. 0, or the error when it cannot be
+// removed (a sticky or read-only directory) or its lock fails.
 int RemoveLeftover(const std::string& name, LockWaitReport* wait) {
   const std::optional<FileFacts> found = FactsAt(name, Links::DoNotFollow);
   if (!found)
     return ErrorOf(errno != ENOENT);
+  if (const int error = MayRemoveFromWorkingDirectory(*found))
+    return error;
   // Held until the file is removed, so that no run takes it for its own
   // fresh file meanwhile.
   UniqueFd held(found->regular ? OpenToLock(name) : -1);
   if (held.get() >= 0) {
-    if (const int error = LockUnlessUnsupported(held.get(), name, wait))
+    if (const int error = LockUnlessUnsupported(held.get(), name, wait,
+                                                Patience::WhileProgressing))
       return error;
     if (!NameLeadsTo(name, held.get()))
       return 0;  // moved into place or removed meanwhile
@@ -586,17 +635,35 @@ extern "C" void OnLeaseBreak(int) {
   errno = saved_errno;
 }
 
+// True when `a` and `b` are open descriptors of one file.
+bool OneFile(int a, int b) {
+  const std::optional<FileFacts> first = FactsOf(a);
+  const std::optional<FileFacts> second = FactsOf(b);
+  return first && second && first->SameFileAs(*second);
+}
+
+// How long a lease refused for a writer that holds no lock is asked again
+// before the writer counts as another program: a run opens a file for
+// writing a moment before it locks it.
+constexpr auto kUnlockedWriterGrace = std::chrono::milliseconds(200);
+constexpr auto kLeaseRetry = std::chrono::milliseconds(10);
+
 // The hold on an in-place run's input. Where the kernel grants a read
-// lease on it (its owner's files, on local file systems), the lease is the
-// hold: any process that opens the file for writing, another run
-// included, breaks it, and the run then leaves the input as it is. No
-// lock is taken then, since a lock that keeps runs out is a writer's,
-// which needs a descriptor open for writing, and the kernel grants no read
-// lease on a file open for writing, even by the lease's holder. Where no
-// lease is granted, the input is locked as every file a run writes:
-// through a descriptor opened for writing for the lock alone where this
-// user may, else with a reader's lock, which keeps writers out as well
-// (this user's runs cannot write that file anyway).
+// lease on it (its owner's files on local file systems, any file for
+// root), the lease is the hold: any process that opens the file for
+// writing, another run included, breaks it, and the run then leaves the
+// input as it is. No lock is taken then, since a lock that keeps runs out
+// is a writer's, which needs a descriptor open for writing, and the kernel
+// grants no read lease on a file open for writing, even by the lease's
+// holder: so every descriptor this run has of the file is open for reading
+// alone until the lease is granted or refused for good. A lease refused
+// because the file is open for writing is no reason to go on: that is
+// another run, which holds its lock and is waited for before the lease is
+// asked again, or another program, whose writes a replacement would lose.
+// Where no lease is granted at all, the input is locked as every file a
+// run writes: through a descriptor opened for writing for the lock alone
+// where this user may, else with a reader's lock, which keeps writers out
+// as well (this user's runs cannot write that file anyway).
 class PosixHeldInput : public HeldInput {
  public:
   // Holds the file open as `fd`, read through `text_fd`, a duplicate of it.
@@ -615,10 +682,8 @@ class PosixHeldInput : public HeldInput {
   // Holds the file, which `path` named, then takes its facts. 0 or the
   // error.
   int Hold(const std::string& path, LockWaitReport* wait) {
-    if (!TakeLease()) {
-      if (const int error = Lock(path, wait))
-        return error;
-    }
+    if (const int error = LeaseOrLock(path, wait))
+      return error;
     const std::optional<FileFacts> facts = FactsOf(fd_);
     if (!facts)
       return errno;
@@ -628,9 +693,35 @@ class PosixHeldInput : public HeldInput {
   }
 
  private:
-  // False where no lease is granted, and where the caller ignores the
-  // signal that tells of a break, which the lease cannot do without.
-  bool TakeLease() {
+  enum class Lease { Granted, OpenForWriting, Refused };
+
+  int LeaseOrLock(const std::string& path, LockWaitReport* wait) {
+    auto grace_ends = std::chrono::steady_clock::now() + kUnlockedWriterGrace;
+    for (;;) {
+      switch (TakeLease()) {
+        case Lease::Granted:
+          return 0;
+        case Lease::Refused:
+          return Lock(path, wait);
+        case Lease::OpenForWriting:
+          break;
+      }
+      if (HolderOf(fd_, WholeFile(F_WRLCK))) {
+        if (const int error = WaitWhileLocked(fd_, path, wait))
+          return error;
+        grace_ends = std::chrono::steady_clock::now() + kUnlockedWriterGrace;
+      } else if (std::chrono::steady_clock::now() >= grace_ends) {
+        return kOpenForWritingByAnotherProgram;
+      } else {
+        std::this_thread::sleep_for(kLeaseRetry);
+      }
+    }
+  }
+
+  // Refused where the kernel grants no lease here, and where the caller
+  // ignores the signal that tells of a break, which the lease cannot do
+  // without.
+  Lease TakeLease() {
     struct sigaction on_break {};
     on_break.sa_handler = OnLeaseBreak;
     sigemptyset(&on_break.sa_mask);
@@ -638,13 +729,15 @@ class PosixHeldInput : public HeldInput {
     if (sigaction(SIGIO, nullptr, &before_) != 0 ||
         before_.sa_handler == SIG_IGN ||
         sigaction(SIGIO, &on_break, nullptr) != 0)
-      return false;
+      return Lease::Refused;
     g_lease_broken = 0;
     g_leased_fd = fd_;
     leased_ = fcntl(fd_, F_SETLEASE, F_RDLCK) == 0;
-    if (!leased_)
-      EndLease();
-    return leased_;
+    if (leased_)
+      return Lease::Granted;
+    const bool open_for_writing = errno == EAGAIN;
+    EndLease();
+    return open_for_writing ? Lease::OpenForWriting : Lease::Refused;
   }
 
   // The signal's own action returns only once no lease is left to break.
@@ -654,11 +747,14 @@ class PosixHeldInput : public HeldInput {
     sigaction(SIGIO, &before_, nullptr);
   }
 
+  // The descriptor opened for the lock must be of the file read: the name
+  // may lead to another by now.
   int Lock(const std::string& path, LockWaitReport* wait) {
     lock_fd_ = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (lock_fd_ >= 0 && !LeadsTo(path, Links::Follow, lock_fd_))
+    if (lock_fd_ >= 0 && !OneFile(lock_fd_, fd_))
       CloseOnce(&lock_fd_);  // not the file read: locked through that one
-    return LockUnlessUnsupported(lock_fd_ >= 0 ? lock_fd_ : fd_, path, wait);
+    return LockUnlessUnsupported(lock_fd_ >= 0 ? lock_fd_ : fd_, path, wait,
+                                 Patience::WhileHeld);
   }
 
   int fd_;
@@ -745,7 +841,8 @@ Opened<OpenedOutput> RealFileSystem::OpenOutput(const std::string& path,
       return {nullptr, errno};
     if (facts->regular) {
       // Another run may be writing the file, or moving it into place.
-      if (const int error = LockUnlessUnsupported(fd.get(), path, wait))
+      if (const int error =
+              LockUnlessUnsupported(fd.get(), path, wait, Patience::WhileHeld))
         return {nullptr, error};
       if (!LeadsTo(path, Links::Follow, fd.get()))
         continue;
@@ -776,7 +873,8 @@ Opened<TempFile> RealFileSystem::CreateTemp(const std::string& name,
         return {nullptr, error};
       continue;
     }
-    if (const int error = LockUnlessUnsupported(fd.get(), name, wait)) {
+    if (const int error = LockUnlessUnsupported(fd.get(), name, wait,
+                                                Patience::WhileProgressing)) {
       RemoveIfStill(name, fd.get());
       return {nullptr, error};
     }

@@ -53,6 +53,7 @@ class RealFileSystemTest : public testing::Test {
 
   // The names that a run said it waits for.
   struct Waits : LockWaitReport {
+    void WaitBegins(const std::string&) override {}
     void StillWaiting(const std::string& name, LockHolder) override {
       names.push_back(name);
     }
