@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -95,9 +96,30 @@ bool EnterUserNamespace() {
          WriteSmallFile("/proc/self/gid_map", "0 " + gid + " 1");
 }
 
+// Goes on as the job that this process, a shell, starts and waits for,
+// then ends as the job ended.
+void BecomeJob() {
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // goes with the shell
+    return;
+  }
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status))
+    _exit(WEXITSTATUS(status));
+  signal(WTERMSIG(status), SIG_DFL);
+  raise(WTERMSIG(status));
+  _exit(126);
+}
+
 [[noreturn]] void ExecVunda(const Launch& launch, const std::string& binary,
                             int out_fd, int err_fd) {
   setsid();
+  if (launch.as_job)
+    BecomeJob();
   if (!launch.stdout_path.empty())
     out_fd =
         open(launch.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -39,6 +39,11 @@ struct Launch {
   // Run as root of a new user namespace that maps this user alone, as
   // `unshare -U -r` does: every other user and group shows as unmapped.
   bool in_user_namespace = false;
+  // Run as a job of a shell with job control: in a process group of its
+  // own below another process of its session, so that a stop signal stops
+  // it (the kernel drops them for an orphaned process group, such as a
+  // session leader's). Its own pid is then found with WaitForHolderOf.
+  bool as_job = false;
 };
 
 // The vunda binary under test: $VUNDA_BINARY, else the one built beside

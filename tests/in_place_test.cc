@@ -14,6 +14,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -329,6 +331,76 @@ TEST_F(InPlaceRunTest, InputUnderAnotherLeaseIsWaitedFor) {
   EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
   waitpid(server, nullptr, 0);
 }
+
+// True once the process `pid` stands stopped.
+bool Stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t state = line.rfind(')');
+  return state != std::string::npos && line.compare(state, 3, ") T") == 0;
+}
+
+struct StopCase : NamedCase {
+  bool writes;     // the writer writes while the run stands stopped
+  bool stays;      // the writer still has the file open when it goes on
+  bool converted;  // the run then replaces its input
+};
+
+class StopTest : public InPlaceRunTest,
+                 public testing::WithParamInterface<StopCase> {};
+
+// A stopped run (Ctrl-Z) could not give its lease up when a writer asks,
+// so it gives it up before it stops: a writer opens the input at once
+// rather than after the kernel's 45 seconds. Once the run goes on, the
+// input counts as changed unless the lease is granted again with its size
+// and change time as they were: then it is replaced, else left as it is.
+TEST_P(StopTest, StoppedRunHoldsUpNoWriter) {
+  const StopCase& c = GetParam();
+  WriteFile(At("a.lst"), kListing);
+  const std::string pause = At("pause");
+  Launch launch{{"a.lst"}, dir_.path()};
+  launch.as_job = true;
+  PreloadFaultShim(&launch, {"VUNDA_SHIM_PAUSE_AFTER_FLUSH=" + pause});
+  ChildProcess shell(launch);
+  ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+  const pid_t run = WaitForHolderOf(At("a.lst"));
+  ASSERT_GT(run, 0);
+  kill(run, SIGTSTP);
+  ASSERT_TRUE(PollUntil([&] { return Stopped(run); }));
+  const int writer = open(At("a.lst").c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_GE(writer, 0) << "the stopped run holds writers up: "
+                       << std::strerror(errno);
+  if (c.writes) {
+    ASSERT_EQ(write(writer, "#", 1), 1);
+  }
+  if (!c.stays)
+    close(writer);
+  kill(run, SIGCONT);
+  ASSERT_TRUE(PollUntil([&] { return !Stopped(run); }));
+  std::this_thread::sleep_for(milliseconds(100));
+  if (c.stays)
+    close(writer);
+  WriteFile(pause + ".go", "");
+  const Outcome outcome = shell.Wait();
+  std::string left = kListing;
+  if (c.writes)
+    left[0] = '#';
+  if (c.converted) {
+    ExpectCompleteRun(outcome);
+    EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+  } else {
+    ExpectNotice(outcome, CannotReplace("a.lst", kChangedDuringTheRun));
+    EXPECT_EQ(ReadFile(At("a.lst")), left);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, StopTest,
+    testing::Values(StopCase{{"OpensAndCloses"}, false, false, true},
+                    StopCase{{"Writes"}, true, false, false},
+                    StopCase{{"StaysOpen"}, false, true, false}),
+    CaseName());
 
 // A program that has the input open for writing (an editor of large files
 // or a database, through a shared mapping that moves no time when it

@@ -14,6 +14,7 @@
 
 #include "platform/console.h"
 #include "platform/key_input.h"
+#include "platform/stop_posix.h"
 
 namespace vunda {
 
@@ -100,18 +101,22 @@ void Route(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &action, nullptr);
 }
 
-// Stopped from outside during the key wait: the terminal gets its own
-// settings back for the shell while the process stands still, and key
-// mode returns when it goes on.
-extern "C" void OnStop(int) {
+// Stopped from outside (Ctrl-Z, or a background job's use of the
+// terminal): while the process stands still, the terminal has its own
+// settings back for the shell during the key wait, and the input's lease
+// is let go, which the process could not give up when asked. Both return
+// when it goes on.
+extern "C" void OnStop(int signal_number) {
   SuspendKeyMode();
-  Route(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);
+  LetGoOfLeaseForStop();
+  Route(signal_number, SIG_DFL);
+  raise(signal_number);
   sigset_t stop;
   sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
+  sigaddset(&stop, signal_number);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here
-  Route(SIGTSTP, OnStop);
+  Route(signal_number, OnStop);
+  TakeLeaseBackAfterStop();
   ResumeKeyMode();
 }
 
@@ -224,7 +229,8 @@ void RouteBreakKeys(int interrupt_status) {
   RouteUnlessIgnored(SIGINT, OnInterrupt);
   RouteUnlessIgnored(SIGTERM, OnTermination);
   RouteUnlessIgnored(SIGHUP, OnTermination);
-  RouteUnlessIgnored(SIGTSTP, OnStop);
+  for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU})
+    RouteUnlessIgnored(stop, OnStop);
   Route(SIGCONT, OnContinue);
 }
 

@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -19,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/io_stop_code.h"
+#include "platform/stop_posix.h"
 
 namespace vunda {
 
@@ -104,16 +106,18 @@ class PosixOutputFile : public OutputFile {
   bool sync_on_close_;
 };
 
+std::int64_t Nanoseconds(const struct timespec& time) {
+  return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+}
+
 FileFacts FactsFromStat(const struct stat& st) {
   FileFacts facts;
   facts.regular = S_ISREG(st.st_mode);
   facts.device = st.st_dev;
   facts.inode = st.st_ino;
   facts.size = static_cast<std::uint64_t>(st.st_size);
-  facts.modified_ns =
-      std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
-  facts.changed_ns =
-      std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
+  facts.modified_ns = Nanoseconds(st.st_mtim);
+  facts.changed_ns = Nanoseconds(st.st_ctim);
   facts.mode = st.st_mode & 07777;
   facts.owner = st.st_uid;
   facts.group = st.st_gid;
@@ -618,9 +622,16 @@ Opened<InputFile> RealFileSystem::OpenInput(const std::string& path,
 namespace {
 
 // The input whose lease this process holds, and whether the lease broke.
-// One run holds one input.
+// One run holds one input. While the process is stopped the lease is let
+// go; the input's size and change time, as held, tell afterwards whether
+// anyone wrote it meanwhile.
 volatile sig_atomic_t g_leased_fd = -1;
 volatile sig_atomic_t g_lease_broken = 0;
+volatile sig_atomic_t g_lease_let_go = 0;
+std::atomic<std::uint64_t> g_held_size{0};
+std::atomic<std::int64_t> g_held_changed_ns{0};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
+              std::atomic<std::int64_t>::is_always_lock_free);
 
 // The kernel breaks the lease when another process opens the file for
 // writing or truncates it, and makes that process wait until the lease
@@ -647,6 +658,36 @@ bool OneFile(int a, int b) {
 // writing a moment before it locks it.
 constexpr auto kUnlockedWriterGrace = std::chrono::milliseconds(200);
 constexpr auto kLeaseRetry = std::chrono::milliseconds(10);
+
+}  // namespace
+
+void LetGoOfLeaseForStop() {
+  const int saved_errno = errno;
+  const int fd = g_leased_fd;
+  if (fd >= 0 && !g_lease_broken) {
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    g_lease_let_go = 1;
+  }
+  errno = saved_errno;
+}
+
+void TakeLeaseBackAfterStop() {
+  const int saved_errno = errno;
+  const int fd = g_leased_fd;
+  if (g_lease_let_go && fd >= 0) {
+    g_lease_let_go = 0;
+    struct stat st;
+    const bool as_held =
+        fcntl(fd, F_SETLEASE, F_RDLCK) == 0 && fstat(fd, &st) == 0 &&
+        static_cast<std::uint64_t>(st.st_size) == g_held_size &&
+        Nanoseconds(st.st_ctim) == g_held_changed_ns;
+    if (!as_held)
+      g_lease_broken = 1;
+  }
+  errno = saved_errno;
+}
+
+namespace {
 
 // The hold on an in-place run's input. Where the kernel grants a read
 // lease on it (its owner's files on local file systems, any file for
@@ -688,6 +729,8 @@ class PosixHeldInput : public HeldInput {
     if (!facts)
       return errno;
     facts_ = *facts;
+    g_held_size = facts_.size;
+    g_held_changed_ns = facts_.changed_ns;
     facts_.access_list_error = ReadAccessAcl(fd_, &facts_.access_list);
     return 0;
   }
