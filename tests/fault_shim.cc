@@ -23,6 +23,9 @@
 //                              PATH.paused and waits until PATH.go exists,
 //                              so that a test acts while the run stands
 //                              between its conversion and its move
+//   VUNDA_SHIM_PAUSE_AT_END=PATH
+//                              the first read that finds the end of its
+//                              file pauses in the same way
 //   VUNDA_SHIM_RENAME_ERRNO=N  every rename fails with errno N
 //   VUNDA_SHIM_INTERRUPT_AFTER_RENAME=1
 //                              a rename that succeeds is followed at once
@@ -153,10 +156,9 @@ void RecordState(int fd) {
   errno = saved_errno;
 }
 
-// Where VUNDA_SHIM_PAUSE_AFTER_FLUSH names PATH: makes PATH.paused, then
-// waits for PATH.go.
-void PauseUntilGo() {
-  const char* path = std::getenv("VUNDA_SHIM_PAUSE_AFTER_FLUSH");
+// Where `variable` names PATH: makes PATH.paused, then waits for PATH.go.
+void PauseUntilGo(const char* variable) {
+  const char* path = std::getenv(variable);
   if (!path)
     return;
   const std::string paused = std::string(path) + ".paused";
@@ -247,9 +249,20 @@ extern "C" int fsync(int fd) {
   const int result = Real<int (*)(int)>("fsync")(fd);
   if (IsTempFile(fd)) {
     ActOnceOnTemp("VUNDA_SHIM_SWAP_TEMP", false, PathOf(fd));
-    PauseUntilGo();
+    PauseUntilGo("VUNDA_SHIM_PAUSE_AFTER_FLUSH");
   }
   return result;
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+  static bool paused = false;
+  const ssize_t n =
+      Real<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
+  if (n == 0 && size > 0 && !paused) {
+    paused = true;
+    PauseUntilGo("VUNDA_SHIM_PAUSE_AT_END");
+  }
+  return n;
 }
 
 extern "C" int ftruncate(int fd, off_t length) {

@@ -1,5 +1,6 @@
 // The command line and the files of a run, end to end.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -337,6 +338,28 @@ INSTANTIATE_TEST_SUITE_P(
                     CannotOpenInput("m\xc4\x9b\xc5\x99\x65n\xc3\xad.lst",
                                     kNoSuchFile)}),
     CaseName());
+
+// A named pipe as input ends where its first writer closes it: a writer
+// that opens it after that end, while the run still has it open, is no
+// part of this run's input.
+TEST_F(RunTest, NamedPipeInputEndsAtItsFirstEnd) {
+  FifoFeed first(At("in.fifo"));
+  const std::string pause = At("pause");
+  Launch launch{{"in.fifo", "out.lst"}, dir_.path()};
+  PreloadFaultShim(&launch, {"VUNDA_SHIM_PAUSE_AT_END=" + pause});
+  ChildProcess run(launch);
+  first.Open();
+  first.Feed("AB");
+  first.Close();
+  ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+  const int later = open(At("in.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(later, 0);
+  ASSERT_EQ(write(later, "CD\r\n", 4), 4);
+  close(later);
+  WriteFile(pause + ".go", "");
+  ExpectCompleteRun(run.Wait());
+  EXPECT_EQ(ReadFile(At("out.lst")), "AB\r\n");
+}
 
 // Whoever reads the output sees every unit completed before the run waits
 // for more input: here the output while the run waits on its pipe.

@@ -13,6 +13,7 @@
 
 #include "tests/child_process.h"
 #include "tests/listing.h"
+#include "tests/poll_until.h"
 #include "tests/pty_session.h"
 #include "tests/scratch_dir.h"
 #include "tests/temp_file_lock.h"
@@ -166,6 +167,21 @@ TEST_F(TerminalTest, SetsidRunsWithoutTheKeyWait) {
                      dir_.path());
   EXPECT_EQ(session.Wait(), 1);
   EXPECT_EQ(session.screen(), kFailingRunScreen);
+}
+
+// A terminal as input ends at its first end of file (Ctrl-D on an empty
+// line), and is never read again: a second Ctrl-D is not needed, nor
+// would text typed after the end belong to this run.
+TEST_F(TerminalTest, TerminalInputEndsAtItsFirstEnd) {
+  PtySession session({VundaBinary(), "/dev/tty", "out.lst"}, dir_.path());
+  session.Type("AB\x04");  // "AB" without a line end, then the end
+  session.Type("\x04");
+  const bool ended = PollUntil([&] { return !session.Running(); }, 1000);
+  EXPECT_TRUE(ended) << "still reading after the end";
+  if (!ended)
+    session.Type("\x04");
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_EQ(ReadFile(dir_ / "out.lst"), "AB\r\n");
 }
 
 // Signals whose default action ends the process, but for those the run

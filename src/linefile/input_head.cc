@@ -20,8 +20,10 @@ void InputHead::ReadAhead() {
       failure_ = result.code;
       return;
     }
-    if (result.bytes == 0)
+    if (result.bytes == 0) {
+      ended_ = true;
       return;
+    }
     const std::string_view fresh(head_.get() + size_, result.bytes);
     size_ += result.bytes;
     constexpr char kLineEnds[] = {kCr, kCtrlZ};
@@ -44,7 +46,11 @@ IoResult InputHead::Read(char* buffer, std::size_t capacity) {
   if (served_ == size_) {
     if (failure_ != 0)
       return {0, std::exchange(failure_, 0)};
-    return input_->Read(buffer, capacity);
+    if (ended_)
+      return {0, 0};
+    const IoResult result = input_->Read(buffer, capacity);
+    ended_ = result.code == 0 && result.bytes == 0;
+    return result;
   }
   const std::size_t n = std::min(capacity, size_ - served_);
   std::memcpy(buffer, head_.get() + served_, n);

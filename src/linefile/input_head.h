@@ -12,7 +12,9 @@ namespace vunda {
 // that an input whose lines do not end as this format's do can be refused
 // while nothing is touched. Reads then give those bytes again, and the
 // rest of the input after them; a read that failed while reading ahead
-// fails in its place, after the bytes before it.
+// fails in its place, after the bytes before it. The input is read until
+// its first end and never again: a terminal or a named pipe would give
+// more after it, and a read there could fail.
 class InputHead : public InputFile {
  public:
   // How far ahead a run looks: enough for the first line of any listing.
@@ -40,6 +42,7 @@ class InputHead : public InputFile {
   std::size_t size_ = 0;
   std::size_t served_ = 0;
   int failure_ = 0;  // the code of the read that failed ahead, if one did
+  bool ended_ = false;  // a read found the end of the input
 };
 
 }  // namespace vunda

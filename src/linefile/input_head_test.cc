@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "linefile/fake_files.h"
@@ -79,6 +80,45 @@ TEST(InputHeadTest, FailureAheadComesInItsPlace) {
   int code = 0;
   EXPECT_EQ(ReadThrough(&head, 100, &code), "Q1\n");
   EXPECT_EQ(code, 162);
+}
+
+// An input that, like a terminal or a named pipe, gives more after its
+// end: `first`, an end, then `later`, then fails.
+class InputWithMoreAfterItsEnd : public InputFile {
+ public:
+  InputWithMoreAfterItsEnd(std::string first, std::string later)
+      : parts_{std::move(first), "", std::move(later)} {}
+  IoResult Read(char* buffer, std::size_t capacity) override {
+    if (reads_ >= 3)
+      return {0, 162};
+    const std::string& part = parts_[reads_++];
+    const std::size_t n = std::min(capacity, part.size());
+    std::memcpy(buffer, part.data(), n);
+    return {n, 0};
+  }
+  int Close() override { return 0; }
+
+ private:
+  std::string parts_[3];
+  int reads_ = 0;
+};
+
+// The input is read until its first end and never again, whether reading
+// ahead or a later read found the end.
+TEST(InputHeadTest, InputIsNeverReadAfterItsEnd) {
+  for (const std::string first : {"AB", "AB\r\n"}) {
+    SCOPED_TRACE(first);
+    InputWithMoreAfterItsEnd input(first, "CD\r\n");
+    InputHead head(&input);
+    head.ReadAhead();
+    int code = -1;
+    EXPECT_EQ(ReadThrough(&head, 64, &code), first);
+    EXPECT_EQ(code, 0);
+    char byte;
+    const IoResult again = head.Read(&byte, 1);
+    EXPECT_EQ(again.bytes, 0u);
+    EXPECT_EQ(again.code, 0);
+  }
 }
 
 }  // namespace
