@@ -115,6 +115,37 @@ TEST_F(InPlaceRunTest, FailedRenameLeavesInputAndTextInTempFile) {
   EXPECT_EQ(StatOf(At("vunda.tmp")).st_mode & 07777, 0600u);
 }
 
+// The advice of a rename that cannot cross file systems works where it is
+// given: the input's own directory where that directory lies on the
+// input's file system, the root directory included; a named output where
+// the name is a link in another file system's directory (/dev/stdin), in
+// which a run as root would replace the link itself. The input stays as
+// it was either way.
+TEST_F(InPlaceRunTest, FailedRenameAdvisesWhatWorksThere) {
+  ScratchDir elsewhere("/dev/shm");
+  if (OnOneFileSystem(elsewhere.path(), "/"))
+    GTEST_SKIP() << "/dev/shm is on the root file system";
+  WriteFile(At("a.lst"), kListing);
+  Launch from_stdin{{"/dev/stdin"}, elsewhere.path()};
+  from_stdin.stdin_path = At("a.lst");
+  ExpectNotice(RunVunda(from_stdin),
+               CannotReplace("/dev/stdin",
+                             "vunda.tmp is on another file system (Invalid "
+                             "cross-device link); the converted text is left "
+                             "in vunda.tmp: name an output instead (vunda "
+                             "'/dev/stdin' out.lst)"));
+  EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+  std::remove((elsewhere / "vunda.tmp").c_str());
+  if (geteuid() != 0)
+    GTEST_SKIP() << "a file in / needs root";
+  const std::string in_root = "/vunda-test-" + std::to_string(getpid()) + ".lst";
+  WriteFile(in_root, kListing);
+  ExpectNotice(RunVunda({{in_root}, elsewhere.path()}),
+               CannotReplace(in_root, OnAnotherFileSystem("/")));
+  EXPECT_EQ(ReadFile(in_root), kListing);
+  std::remove(in_root.c_str());
+}
+
 // After a failed rename the temp file, which had taken the input's mode,
 // is made private again; where that fails it is removed rather than left
 // readable by others. The input is untouched either way.

@@ -84,23 +84,36 @@ constexpr const char* kReplacedWhileWaiting =
 constexpr const char* kChangedWhileWaiting =
     "it changed while this run waited, and is left as it now is";
 
+// The directory part of `path`, or none when it has no directory part.
+std::optional<std::string> DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return std::nullopt;
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Why the temp file was not moved to `replaced`. A rename cannot cross
-// file systems, so an input elsewhere is converted from its own
-// directory; the text the run made waits in the temp file meanwhile.
-std::string NotMoved(const MoveOutcome& moved, const std::string& replaced) {
+// file systems, so an input elsewhere is converted from its own directory,
+// where that directory lies on the input's own file system (`home`):
+// elsewhere (a link in /dev or /proc to the user's file) a run there would
+// replace the link itself, so a named output is the way. The text the run
+// made waits in the temp file meanwhile.
+std::string NotMoved(const MoveOutcome& moved, const std::string& replaced,
+                     bool home) {
   const std::string system_words = SystemErrorText(moved.error);
   if (!moved.other_file_system)
     return system_words;
-  const std::size_t slash = replaced.rfind('/');
-  const std::string change_directory =
-      slash == std::string::npos
-          ? ""
-          : " (cd " + QuotedName(slash == 0 ? "/" : replaced.substr(0, slash)) +
-                ")";
+  const std::optional<std::string> directory = DirectoryOf(replaced);
+  const std::string advice =
+      home ? "convert the file from its own directory" +
+                 (directory ? " (cd " + QuotedName(*directory) + ")"
+                            : std::string()) +
+                 ", or with find ... -execdir vunda {} \\;"
+           : "name an output instead (vunda " + QuotedName(replaced) +
+                 " out.lst)";
   return std::string(kTempName) + " is on another file system (" +
          system_words + "); the converted text is left in " +
-         std::string(kTempName) + ": convert the file from its own directory" +
-         change_directory + ", or with find ... -execdir vunda {} \\;";
+         std::string(kTempName) + ": " + advice;
 }
 
 // The words for an error that a file operation reports.
@@ -321,6 +334,15 @@ std::string RunDriver::WhyNoTemp(int error) {
          ", which this user may not remove from a sticky directory";
 }
 
+// True when the directory of `replaced` lies on the file system of
+// `input`, the file it leads to: a run from there can replace it.
+bool RunDriver::InputsOwnDirectory(const std::string& replaced,
+                                   const FileFacts& input) {
+  const std::optional<FileFacts> directory =
+      files_->LookUp(DirectoryOf(replaced).value_or("."), Links::Follow);
+  return directory && directory->device == input.device;
+}
+
 // A run that waited may have waited for another run that replaced the
 // input meanwhile: converting the text read before would undo that run's
 // work, or be thrown away at the end. So after a wait the input's name
@@ -366,7 +388,8 @@ RunEnd RunDriver::EndOfMove(const std::string& replaced,
               SystemErrorText(moved.error)));
     case MoveOutcome::Kind::Failed:
       return RunEnd::Notice(
-          Cannot("replace " + QuotedName(replaced), NotMoved(moved, replaced)));
+          Cannot("replace " + QuotedName(replaced),
+                 NotMoved(moved, replaced, InputsOwnDirectory(replaced, input))));
   }
   if (moved.group_error)
     end.WarnGroupNotKept(replaced, SystemErrorText(moved.group_error));

@@ -78,6 +78,7 @@ class RunDriver {
   std::optional<std::string> ChangedWhileWaiting(const std::string& input,
                                                  const FileFacts& held);
   std::string WhyNoTemp(int error);
+  bool InputsOwnDirectory(const std::string& replaced, const FileFacts& input);
   void DecideByIdentity(RunPlan* plan, const std::optional<FileFacts>& output,
                         const std::optional<FileFacts>& input);
   bool SameFile(const RunPlan& plan, const FileFacts& output,
