@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "tests/case_name.h"
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
@@ -12,6 +14,7 @@
 #include "tests/poll_until.h"
 #include "tests/run_fixture.h"
 #include "tests/scratch_dir.h"
+#include "tests/temp_file_lock.h"
 
 namespace vunda_test {
 namespace {
@@ -200,22 +203,95 @@ TEST_F(RunTest, OutputFeedsALaterRunBack) {
 
 // A file whose lines end in LF alone would be one long line, its first
 // record's fields moved to its end: it is refused before anything is
-// written, in place or into a named output.
+// written or set up, in place or into a named output. An older vunda.tmp
+// stays as it is, and no run's lock on it is waited for; the reason shows
+// a name that could drive the terminal escaped.
 TEST_F(RunTest, LfOnlyFileIsRefused) {
   const std::string lf_only =
       Record('Q', kKey42, Fields("123456"), " tail") + "\nend\n";
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"lf.lst"},
-        std::vector<std::string>{"lf.lst", "out.lst"}}) {
-    SCOPED_TRACE(args.back());
-    WriteFile(At("lf.lst"), lf_only);
-    ExpectNotice(Run(args), Reason("cannot convert 'lf.lst': its lines end in "
-                                   "LF alone, not CR LF (convert it with "
-                                   "unix2dos first)"));
-    EXPECT_EQ(ReadFile(At("lf.lst")), lf_only);
-    EXPECT_FALSE(Exists(At("out.lst")));
-    EXPECT_FALSE(Exists(At("vunda.tmp")));
+  const struct {
+    std::string input;
+    std::string shown;
+  } names[] = {{"lf.lst", "'lf.lst'"}, {"l\x1b[2Jf.lst", "$'l\\e[2Jf.lst'"}};
+  TempFileLock older(dir_.path(), "another run's text");
+  for (const auto& name : names) {
+    for (const bool in_place : {true, false}) {
+      SCOPED_TRACE(name.shown + (in_place ? " in place" : " into out.lst"));
+      WriteFile(At(name.input), lf_only);
+      std::vector<std::string> args = {name.input};
+      if (!in_place)
+        args.push_back("out.lst");
+      ExpectNotice(Run(args), Reason("cannot convert " + name.shown +
+                                     ": its lines end in LF alone, not CR LF "
+                                     "(convert it with unix2dos first)"));
+      EXPECT_EQ(ReadFile(At(name.input)), lf_only);
+      EXPECT_FALSE(Exists(At("out.lst")));
+      EXPECT_EQ(ReadFile(At("vunda.tmp")), "another run's text");
+    }
   }
+}
+
+struct LookAheadCase : NamedCase {
+  std::size_t first_cr;  // the first CR's byte, counted from 1
+  bool refused;
+};
+
+class LookAheadTest : public RunTest,
+                      public testing::WithParamInterface<LookAheadCase> {};
+
+// A file counts as LF-only when its first line holds an LF and its first
+// 64 KiB hold no CR: a first CR at the 65,536th byte is seen, also when it
+// arrives through a pipe in a later read than the bytes before it.
+TEST_P(LookAheadTest, LookAheadIsSixtyFourKiB) {
+  const LookAheadCase& c = GetParam();
+  const std::string head = "*1\n" + std::string(c.first_cr - 4, 'x');
+  const std::string text = head + "\r\nend\r\n";
+  for (const bool through_pipe : {false, true}) {
+    SCOPED_TRACE(through_pipe ? "through a pipe" : "a file");
+    std::remove(At("out.lst").c_str());
+    Outcome outcome;
+    if (through_pipe) {
+      FifoFeed feed(At("in.fifo"));
+      ChildProcess run({{"in.fifo", "out.lst"}, dir_.path()});
+      feed.Open();
+      feed.Feed(head);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      feed.Feed("\r\nend\r\n");
+      feed.Close();
+      outcome = run.Wait();
+      std::remove(At("in.fifo").c_str());
+    } else {
+      WriteFile(At("in.lst"), text);
+      outcome = Run({"in.lst", "out.lst"});
+    }
+    if (c.refused) {
+      ExpectNotice(outcome);
+      EXPECT_FALSE(Exists(At("out.lst")));
+    } else {
+      ExpectCompleteRun(outcome);
+      EXPECT_EQ(ReadFile(At("out.lst")), text);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstCr, LookAheadTest,
+    testing::Values(LookAheadCase{{"AtTheLastByteLookedAt"}, 65536, false},
+                    LookAheadCase{{"OneBytePast"}, 65537, true}),
+    CaseName());
+
+// A Ctrl-Z ends the input, so the look-ahead reads a pipe no further: the
+// run ends while the pipe's writer still has it open.
+TEST_F(RunTest, CtrlZEndsTheLookAheadOfAPipe) {
+  FifoFeed feed(At("in.fifo"));
+  ChildProcess run({{"in.fifo", "out.lst"}, dir_.path()});
+  feed.Open();
+  feed.Feed("AB\x1a");
+  EXPECT_TRUE(PollUntil([&] { return !run.Running(); }, 1000))
+      << "waited for more after the Ctrl-Z";
+  feed.Close();
+  ExpectCompleteRun(run.Wait());
+  EXPECT_EQ(ReadFile(At("out.lst")), "AB\r\n");
 }
 
 // A lone LF is part of its line wherever a CR ends lines: inside a later
