@@ -16,6 +16,10 @@
 //   VUNDA_SHIM_LINK_BEFORE_LOCK=PATH
 //                              makes PATH a hard link of vunda.tmp right
 //                              before the first lock request on it
+//   VUNDA_SHIM_SWAP_BEFORE_WRITE_OPEN=PATH
+//                              renames PATH over the file that the first
+//                              open for writing alone (no O_CREAT) names,
+//                              right before that open
 //   VUNDA_SHIM_SWAP_TEMP=PATH  renames PATH over vunda.tmp right after
 //                              vunda.tmp is flushed
 //   VUNDA_SHIM_PAUSE_AFTER_FLUSH=PATH
@@ -252,6 +256,25 @@ extern "C" int fsync(int fd) {
     PauseUntilGo("VUNDA_SHIM_PAUSE_AFTER_FLUSH");
   }
   return result;
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list args;
+    va_start(args, flags);
+    mode = va_arg(args, mode_t);
+    va_end(args);
+  }
+  static bool swapped = false;
+  const char* other = std::getenv("VUNDA_SHIM_SWAP_BEFORE_WRITE_OPEN");
+  if (other && !swapped && (flags & O_ACCMODE) == O_WRONLY &&
+      !(flags & O_CREAT)) {
+    swapped = true;
+    [[maybe_unused]] const int result =
+        Real<int (*)(const char*, const char*)>("rename")(other, path);
+  }
+  return Real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
 }
 
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {

@@ -1098,6 +1098,17 @@ TEST_F(InPlaceRunTest, FileSystemThatCannotLockStillConverts) {
   }
 }
 
+// A hard link of vunda.tmp is the temp file under another name: as input
+// it is refused before anything is touched, and vunda.tmp keeps its text.
+TEST_F(InPlaceRunTest, HardLinkOfTheTempFileIsNoInput) {
+  WriteFile(At("vunda.tmp"), kListing);
+  ASSERT_EQ(link(At("vunda.tmp").c_str(), At("h.lst").c_str()), 0);
+  ExpectNotice(Run({"h.lst"}),
+               NotInPlace("h.lst", "it is the temporary file itself"));
+  EXPECT_EQ(ReadFile(At("vunda.tmp")), kListing);
+  EXPECT_EQ(StatOf(At("vunda.tmp")).st_nlink, 2u);
+}
+
 // A hard link made to a fresh temp file before its lock is granted gives
 // it a name that another program could read the text through: that file
 // is given up, with nothing in it, and a fresh one taken.

@@ -11,10 +11,12 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/case_name.h"
 #include "tests/child_process.h"
 #include "tests/listing.h"
 #include "tests/poll_until.h"
 #include "tests/pty_session.h"
+#include "tests/run_lock.h"
 #include "tests/scratch_dir.h"
 #include "tests/temp_file_lock.h"
 
@@ -226,23 +228,66 @@ TEST_F(TerminalTest, TerminalIsRestoredWhenASignalEndsTheKeyWait) {
   }
 }
 
-// The temp file and its lock are given up before the notice waits for its
-// key, so the next run in the directory need not wait for that key. The
-// rename fails here because the input lies on another file system.
-TEST_F(TerminalTest, TempFileIsFreeWhileTheNoticeWaits) {
+// `argv` run with the fault shim preloaded under `settings`.
+std::vector<std::string> WithShim(std::vector<std::string> settings,
+                                  const std::vector<std::string>& argv) {
+  settings.insert(settings.begin(), "/usr/bin/env");
+  settings.push_back(std::string("LD_PRELOAD=") + VUNDA_FAULT_SHIM);
+  settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  settings.insert(settings.end(), argv.begin(), argv.end());
+  return settings;
+}
+
+struct HeldNoticeCase : NamedCase {
+  bool leased;  // the run held its input under a lease, not a lock
+  int signal;   // ends the key wait; 0: a key does
+  int status;   // the exit status; -1: the signal ended the run
+};
+
+class HeldNoticeTest : public TerminalTest,
+                       public testing::WithParamInterface<HeldNoticeCase> {};
+
+// An in-place run that fails at its rename (the input lies on another
+// file system) gives up its input's hold and its temp file's lock before
+// the notice waits for its key, so that no other run waits for that key.
+// Whatever held them, the key wait then ends as any key wait: by a key, by
+// a signal that ends the process with the terminal put back (SIGIO, which
+// the lease had taken over), or by an interrupt, which the move no longer
+// holds back.
+TEST_P(HeldNoticeTest, NothingIsHeldWhileTheNoticeWaits) {
+  const HeldNoticeCase& c = GetParam();
   ScratchDir other("/dev/shm");
   if (OnOneFileSystem(other.path(), dir_.path()))
     GTEST_SKIP() << "/dev/shm is on the working directory's file system";
   WriteFile(other / "a.lst", kListing);
-  PtySession session({VundaBinary(), other / "a.lst"}, dir_.path());
+  std::vector<std::string> settings;
+  if (!c.leased)
+    settings.push_back("VUNDA_SHIM_LEASE_ERRNO=22");
+  PtySession session(WithShim(settings, {VundaBinary(), other / "a.lst"}),
+                     dir_.path());
   ASSERT_TRUE(session.WaitFor(kNotice));
   ASSERT_TRUE(session.WaitForKeyMode());
   ASSERT_TRUE(Exists(dir_ / "vunda.tmp"))
       << "the converted text stays in vunda.tmp";
-  EXPECT_TRUE(Unlocked((dir_ / "vunda.tmp").c_str())) << "still locked";
-  session.Type("x");
-  EXPECT_EQ(session.Wait(), 1);
+  EXPECT_TRUE(Unlocked((dir_ / "vunda.tmp").c_str())) << "temp still locked";
+  EXPECT_TRUE(Unlocked((other / "a.lst").c_str())) << "input still locked";
+  if (c.signal)
+    session.Signal(c.signal);
+  else
+    session.Type("x");
+  EXPECT_EQ(session.Wait(), c.status);
+  EXPECT_EQ(session.end_signal(), c.status == -1 ? c.signal : 0);
+  EXPECT_TRUE(session.InCookedMode());
+  EXPECT_EQ(ReadFile(other / "a.lst"), kListing);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HeldNoticeTest,
+    testing::Values(HeldNoticeCase{{"LockedThenAKey"}, false, 0, 1},
+                    HeldNoticeCase{{"LeasedThenSigio"}, true, SIGIO, -1},
+                    HeldNoticeCase{{"LockedThenAnInterrupt"}, false, SIGINT,
+                                   255}),
+    CaseName());
 
 }  // namespace
 }  // namespace vunda_test

@@ -97,6 +97,31 @@ INSTANTIATE_TEST_SUITE_P(
                     HoldCase{{"ReaderWithoutALease"}, true, false, F_RDLCK}),
     CaseName());
 
+// Without a lease the input is locked through a second opening, for
+// writing; the name may lead to another file by then, and the lock is
+// taken on the file that was read (kept.lst names it here), never on the
+// one the name now reaches.
+TEST_F(WaitingTest, InputsLockIsOnTheFileRead) {
+  WriteFile(At("x.lst"), kListing);
+  ASSERT_EQ(link(At("x.lst").c_str(), At("kept.lst").c_str()), 0);
+  WriteFile(At("other.lst"), "another file\r\n");
+  const std::string pause = At("pause");
+  Launch launch{{"x.lst"}, dir_.path()};
+  PreloadFaultShim(&launch,
+                   {"VUNDA_SHIM_LEASE_ERRNO=22",
+                    "VUNDA_SHIM_SWAP_BEFORE_WRITE_OPEN=" + At("other.lst"),
+                    "VUNDA_SHIM_PAUSE_AFTER_FLUSH=" + pause});
+  ChildProcess child(launch);
+  ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+  EXPECT_EQ(LockOn(At("x.lst").c_str()), F_UNLCK)
+      << "the file the name now reaches is locked";
+  EXPECT_NE(LockOn(At("kept.lst").c_str()), F_UNLCK)
+      << "the file read is not locked";
+  WriteFile(pause + ".go", "");
+  ExpectNotice(child.Wait(), CannotReplace("x.lst", kChangedDuringTheRun));
+  EXPECT_EQ(ReadFile(At("x.lst")), "another file\r\n");
+}
+
 struct ForeignLockCase : NamedCase {
   std::vector<std::string> args;
   std::string locked;  // the file another program holds locked
@@ -147,6 +172,33 @@ TEST_F(WaitingTest, ReadersLockIsWaitedForTenSecondsAtMost) {
           kNotice);
   EXPECT_EQ(ReadFile(At("out.lst")), "read by another program\r\n");
   close(reader);
+}
+
+// The output another run fills while this one waits for its lock is
+// emptied once the lock is held, before this run's text is written: none
+// of the other run's text is left behind it. The waiting line shows a
+// name that could drive the terminal escaped.
+TEST_F(WaitingTest, OutputFilledWhileWaitingIsEmptiedFirst) {
+  WriteFile(At("a.lst"), kListing);
+  const std::string output = "o\x1b[2J.lst";
+  WriteFile(At(output), "");
+  const int other_run = open(At(output).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_TRUE(LockWholeFile(other_run, true));
+  ChildProcess child({{"a.lst", output}, dir_.path()});
+  // Until vunda starts, the child still has this test's own handle on the
+  // output; the run opens its input first.
+  ASSERT_TRUE(child.WaitUntilHolding(At("a.lst")));
+  ASSERT_TRUE(child.WaitUntilHolding(At(output)));
+  const std::string others_text(3 * kInterleaved.size(), 'x');
+  ASSERT_EQ(write(other_run, others_text.data(), others_text.size()),
+            static_cast<ssize_t>(others_text.size()));
+  std::this_thread::sleep_for(milliseconds(1500));
+  close(other_run);
+  const Outcome outcome = child.Wait();
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.err,
+            "vunda: waiting for another run to finish with $'o\\e[2J.lst'\n");
+  EXPECT_EQ(ReadFile(At(output)), kInterleaved);
 }
 
 // A run holds its temp file only while it writes it, so a held temp file
