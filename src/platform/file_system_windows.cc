@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -27,10 +29,9 @@ namespace {
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// How long a run waits before it tries again for a temp file in use, and
-// how long it waits before it says so.
-constexpr DWORD kSharingRetryMilliseconds = 50;
-constexpr DWORD kQuietWaitMilliseconds = 1000;
+// How long a run waits before it tries again for a name that a file
+// deleted the older way still holds.
+constexpr DWORD kDeletedNameRetryMilliseconds = 50;
 
 // What MinGW-w64's headers declare only for newer targets, or not at all:
 // the handle information classes of POSIX-semantics deletion and renaming
@@ -434,19 +435,30 @@ bool HeldOpenByAnotherProgram(const std::wstring& wide) {
   return true;
 }
 
+// What the file `wide` shows of the work of whoever holds it: its size
+// and last write time, read by name, since the holder shares nothing.
+std::optional<FileProgress> ProgressOf(const std::wstring& wide) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
+    return std::nullopt;
+  return FileProgress{
+      std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow,
+      std::int64_t{data.ftLastWriteTime.dwHighDateTime} << 32 |
+          data.ftLastWriteTime.dwLowDateTime};
+}
+
 // Opens the file `wide`, the file `name`, with `open` (which answers
 // INVALID_HANDLE_VALUE and sets the last error when it fails), waiting
 // while it is another run's. A sharing violation is another run's only
 // where the holder shares nothing: a program that shares reading is never
-// waited for (kHeldOpenByAnotherProgram). The wait is said to `wait` after
-// about a second, and timed by the clock, not by counting retries, which
-// a busy machine stretches. The handle, or INVALID_HANDLE_VALUE with the
-// error in `*error`.
+// waited for (kHeldOpenByAnotherProgram). How long a run is waited for,
+// and what `report` is told, LockWait decides with `patience`. The handle,
+// or INVALID_HANDLE_VALUE with the error in `*error`.
 template <typename Open>
 HANDLE OpenOnceNoRunHoldsIt(const std::wstring& wide, const std::string& name,
-                            LockWaitReport* wait, Open open, int* error) {
-  const ULONGLONG started = GetTickCount64();
-  bool said = false;
+                            LockWaitReport* report, Patience patience,
+                            Open open, int* error) {
+  LockWait wait(name, report, patience);
   for (;;) {
     HANDLE handle = open();
     if (handle != INVALID_HANDLE_VALUE)
@@ -458,11 +470,13 @@ HANDLE OpenOnceNoRunHoldsIt(const std::wstring& wide, const std::string& name,
       *error = kHeldOpenByAnotherProgram;
       return INVALID_HANDLE_VALUE;
     }
-    Sleep(kSharingRetryMilliseconds);
-    if (!said && GetTickCount64() - started >= kQuietWaitMilliseconds) {
-      wait->StillWaiting(name, LockHolder::Writer);
-      said = true;
-    }
+    *error = wait.Held(LockHolder::Writer, ProgressOf(wide),
+                       LockWait::Clock::now());
+    if (*error != 0)
+      return INVALID_HANDLE_VALUE;
+    Sleep(DWORD(
+        std::chrono::duration_cast<std::chrono::milliseconds>(wait.Pause())
+            .count()));
   }
 }
 
@@ -493,7 +507,8 @@ int RemoveLeftover(const std::wstring& wide, const std::string& name,
   };
   int error = 0;
   HANDLE handle =
-      OpenOnceNoRunHoldsIt(wide, name, wait, open_to_delete, &error);
+      OpenOnceNoRunHoldsIt(wide, name, wait, Patience::WhileProgressing,
+                           open_to_delete, &error);
   if (handle == INVALID_HANDLE_VALUE)
     return error == ERROR_FILE_NOT_FOUND ? 0 : error;
   const bool removed = RemoveOpenFile(handle, &wide);
@@ -729,7 +744,7 @@ HANDLE OpenByName(const std::string& path, LockWaitReport* wait, DWORD access,
     return INVALID_HANDLE_VALUE;
   }
   return OpenOnceNoRunHoldsIt(
-      *wide, path, wait,
+      *wide, path, wait, Patience::WhileHeld,
       [&] {
         return CreateFileW(wide->c_str(), access, share, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -799,7 +814,7 @@ Opened<TempFile> RealFileSystem::CreateTemp(const std::string& name,
       if (const int removal = RemoveLeftover(wide, name, wait))
         return {nullptr, removal};
       if (error == ERROR_ACCESS_DENIED)
-        Sleep(kSharingRetryMilliseconds);
+        Sleep(kDeletedNameRetryMilliseconds);
       continue;
     }
     // Shared with nobody from its creation, so nobody can have given it a
