@@ -51,6 +51,10 @@
 //                              that operator new, built into vunda,
 //                              throws as on a machine out of memory
 
+// The shim defines read and open itself, which the fortified headers
+// define inline where _FORTIFY_SOURCE is set.
+#undef _FORTIFY_SOURCE
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
