@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/child_process.h"
@@ -61,6 +62,31 @@ TEST_F(BreakTest, InterruptEndsTheRunAtOnceWith255) {
   EXPECT_EQ(outcome.out, "");
   // Left as it was at that moment: one unit written, the rest never.
   EXPECT_EQ(ReadFile(dir_ / "out.lst"), kInterleaved.substr(0, kWriteUnit));
+}
+
+// Ctrl-C during an in-place run ends it at once and leaves the input as
+// it was; the text written so far waits in vunda.tmp, private, and the
+// next run in that directory removes it and converts the input.
+TEST(InPlaceBreakTest, InterruptLeavesTheInputAndTheNextRunTakesOver) {
+  ScratchDir dir;
+  WriteFile(dir / "a.lst", kListing);
+  const std::string pause = dir / "pause";
+  Launch launch{{"a.lst"}, dir.path()};
+  PreloadFaultShim(&launch, {"VUNDA_SHIM_PAUSE_AFTER_FLUSH=" + pause});
+  ChildProcess run(launch);
+  ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+  run.Signal(SIGINT);
+  const Outcome interrupted = run.Wait();
+  EXPECT_EQ(interrupted.exit_status, 255);
+  EXPECT_EQ(interrupted.err, "");
+  EXPECT_EQ(ReadFile(dir / "a.lst"), kListing);
+  EXPECT_TRUE(Exists(dir / "vunda.tmp"));
+  EXPECT_EQ(StatOf(dir / "vunda.tmp").st_mode & 07777, 0600u);
+  const Outcome next = RunVunda({{"a.lst"}, dir.path()});
+  EXPECT_EQ(next.exit_status, 0);
+  EXPECT_EQ(next.err, "");
+  EXPECT_EQ(ReadFile(dir / "a.lst"), kInterleaved);
+  EXPECT_FALSE(Exists(dir / "vunda.tmp"));
 }
 
 // A break noted before the notice is acted on right after its first line.

@@ -109,7 +109,8 @@ TEST_F(InPlaceRunTest, FailedRenameLeavesInputAndTextInTempFile) {
   WriteFile(input, kListing);
   chmod(input.c_str(), 0644);
   ExpectNotice(Run({input}),
-               CannotReplace(input, OnAnotherFileSystem(other.path())));
+               CannotReplace(input, OnAnotherFileSystem(RealPath(dir_.path()),
+                                                        other.path())));
   EXPECT_EQ(ReadFile(input), kListing);
   EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
   EXPECT_EQ(StatOf(At("vunda.tmp")).st_mode & 07777, 0600u);
@@ -131,9 +132,10 @@ TEST_F(InPlaceRunTest, FailedRenameAdvisesWhatWorksThere) {
   ExpectNotice(RunVunda(from_stdin),
                CannotReplace("/dev/stdin",
                              "vunda.tmp is on another file system (Invalid "
-                             "cross-device link); the converted text is left "
-                             "in vunda.tmp: name an output instead (vunda "
-                             "'/dev/stdin' out.lst)"));
+                             "cross-device link); " +
+                                 TextLeftIn(RealPath(elsewhere.path())) +
+                                 ": name an output instead (vunda "
+                                 "'/dev/stdin' out.lst)"));
   EXPECT_EQ(ReadFile(At("a.lst")), kListing);
   std::remove((elsewhere / "vunda.tmp").c_str());
   if (geteuid() != 0)
@@ -141,7 +143,8 @@ TEST_F(InPlaceRunTest, FailedRenameAdvisesWhatWorksThere) {
   const std::string in_root = "/vunda-test-" + std::to_string(getpid()) + ".lst";
   WriteFile(in_root, kListing);
   ExpectNotice(RunVunda({{in_root}, elsewhere.path()}),
-               CannotReplace(in_root, OnAnotherFileSystem("/")));
+               CannotReplace(in_root, OnAnotherFileSystem(
+                                          RealPath(elsewhere.path()), "/")));
   EXPECT_EQ(ReadFile(in_root), kListing);
   std::remove(in_root.c_str());
 }
@@ -169,14 +172,19 @@ TEST_F(InPlaceRunTest, TempFileIsNeverLeftReadableAfterAFailedRename) {
   }
 }
 
-// The rename needs write access to the input's directory.
+// The rename needs write access to the input's directory: the reason
+// names that directory, and where the converted text waits.
 TEST_F(InPlaceRunTest, UnwritableInputDirectoryLeavesInputAndTextInTemp) {
   if (geteuid() == 0 && !CanRunAsNobody())
     GTEST_SKIP() << "root writes into read-only directories";
   MakeNobodysListing(dir_, "ro", 0555);
   Launch launch{{"ro/a.lst"}, dir_.path()};
   launch.as_nobody = true;
-  ExpectNotice(RunVunda(launch));
+  ExpectNotice(RunVunda(launch),
+               CannotReplace("ro/a.lst",
+                             "its directory 'ro' refused the rename "
+                             "(Permission denied); " +
+                                 TextLeftIn(RealPath(dir_.path()))));
   chmod(At("ro").c_str(), 0755);
   EXPECT_EQ(ReadFile(At("ro/a.lst")), kListing);
   EXPECT_EQ(ReadFile(At("vunda.tmp")), kInterleaved);
@@ -1209,7 +1217,8 @@ TEST_F(InPlaceRunTest, AnotherUsersTempFileInAStickyDirectoryShowsNotice) {
   launch.as_nobody = true;
   const auto started = std::chrono::steady_clock::now();
   ExpectNotice(RunVunda(launch),
-               CannotCreateTemp("it holds another user's vunda.tmp (uid 0), "
+               CannotCreateTemp(RealPath(dir_.path()),
+                                "it holds another user's vunda.tmp (uid 0), "
                                 "which this user may not remove from a sticky "
                                 "directory"));
   EXPECT_LT(std::chrono::steady_clock::now() - started,
@@ -1233,7 +1242,8 @@ TEST_F(InPlaceRunTest, DanglingTempLinkInReadOnlyDirectoryIsNotFollowed) {
   chmod(At("ro").c_str(), 0555);
   Launch launch{{"../a.lst"}, At("ro")};
   launch.as_nobody = true;
-  ExpectNotice(RunVunda(launch), CannotCreateTemp("Permission denied"));
+  ExpectNotice(RunVunda(launch),
+               CannotCreateTemp(RealPath(At("ro")), "Permission denied"));
   chmod(At("ro").c_str(), 0755);
   EXPECT_FALSE(Exists(At("target.lst")));
   EXPECT_EQ(ReadFile(At("a.lst")), kListing);

@@ -73,20 +73,27 @@ inline std::string CannotCreateOutput(const std::string& name,
                                       const std::string& system_words) {
   return Reason("cannot create output '" + name + "': " + system_words);
 }
-inline std::string CannotCreateTemp(const std::string& system_words) {
-  return Reason("cannot create vunda.tmp in the working directory: " +
-                system_words);
+// The reasons that concern the working directory name it: `cwd`, its
+// full path.
+inline std::string CannotCreateTemp(const std::string& cwd,
+                                    const std::string& system_words) {
+  return Reason("cannot create vunda.tmp in the working directory '" + cwd +
+                "': " + system_words);
+}
+// Where a failed in-place run leaves its converted text.
+inline std::string TextLeftIn(const std::string& cwd) {
+  return "the converted text is left in vunda.tmp in '" + cwd + "'";
 }
 inline std::string CannotReplace(const std::string& name,
                                  const std::string& why) {
   return Reason("cannot replace '" + name + "': " + why);
 }
 // The reason of an in-place run whose input lies in `directory` of another
-// file system than the working directory.
-inline std::string OnAnotherFileSystem(const std::string& directory) {
-  return "vunda.tmp is on another file system (Invalid cross-device link); "
-         "the converted text is left in vunda.tmp: convert the file from its "
-         "own directory (cd '" +
+// file system than the working directory `cwd`.
+inline std::string OnAnotherFileSystem(const std::string& cwd,
+                                       const std::string& directory) {
+  return "vunda.tmp is on another file system (Invalid cross-device link); " +
+         TextLeftIn(cwd) + ": convert the file from its own directory (cd '" +
          directory + "'), or with find ... -execdir vunda {} \\;";
 }
 inline const std::string kChangedDuringTheRun =

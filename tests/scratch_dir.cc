@@ -10,6 +10,11 @@
 
 namespace vunda_test {
 
+std::string RealPath(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::canonical(path, ignored).string();
+}
+
 ScratchDir::ScratchDir(const std::string& parent) {
   std::string base = parent;
   if (base.empty()) {

@@ -30,6 +30,9 @@ void WriteFile(const std::string& path, const std::string& content);
 // The file's content; "<missing>" when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// The full path of `path` with every link resolved, as getcwd tells a
+// directory.
+std::string RealPath(const std::string& path);
 // What lstat tells of `path`; all zero when it cannot.
 struct stat StatOf(const std::string& path);
 // True when `a` and `b` lie on one file system.

@@ -224,6 +224,7 @@ TEST_F(WaitingTest, HeldTempFileIsWaitedForWhileItShowsProgress) {
   EXPECT_EQ(outcome.err,
             WaitingFor("vunda.tmp") +
                 CannotCreateTemp(
+                    RealPath(dir_.path()),
                     "it is held by a program that makes no progress") +
                 kNotice);
   EXPECT_EQ(ReadFile(At("a.lst")), kListing);

@@ -92,18 +92,29 @@ std::optional<std::string> DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Why the temp file was not moved to `replaced`. A rename cannot cross
-// file systems, so an input elsewhere is converted from its own directory,
-// where that directory lies on the input's own file system (`home`):
-// elsewhere (a link in /dev or /proc to the user's file) a run there would
-// replace the link itself, so a named output is the way. The text the run
-// made waits in the temp file meanwhile.
+// Why the temp file was not moved to `replaced`, and where the converted
+// text is when it stays in the temp file, in `working_directory`. A
+// rename that its directory refused names that directory. A rename cannot
+// cross file systems, so an input elsewhere is converted from its own
+// directory, where that directory lies on the input's own file system
+// (`home`): elsewhere (a link in /dev or /proc to the user's file) a run
+// there would replace the link itself, so a named output is the way.
 std::string NotMoved(const MoveOutcome& moved, const std::string& replaced,
-                     bool home) {
+                     bool home, const std::string& working_directory) {
   const std::string system_words = SystemErrorText(moved.error);
-  if (!moved.other_file_system)
-    return system_words;
   const std::optional<std::string> directory = DirectoryOf(replaced);
+  const std::string text_left =
+      "the converted text is left in " + std::string(kTempName) + " in " +
+      QuotedName(working_directory);
+  if (!moved.other_file_system) {
+    const std::string why =
+        moved.rename_refused
+            ? "its directory " +
+                  QuotedName(directory.value_or(working_directory)) +
+                  " refused the rename (" + system_words + ")"
+            : system_words;
+    return moved.text_kept ? why + "; " + text_left : why;
+  }
   const std::string advice =
       home ? "convert the file from its own directory" +
                  (directory ? " (cd " + QuotedName(*directory) + ")"
@@ -112,8 +123,7 @@ std::string NotMoved(const MoveOutcome& moved, const std::string& replaced,
            : "name an output instead (vunda " + QuotedName(replaced) +
                  " out.lst)";
   return std::string(kTempName) + " is on another file system (" +
-         system_words + "); the converted text is left in " +
-         std::string(kTempName) + ": " + advice;
+         system_words + "); " + text_left + ": " + advice;
 }
 
 // The words for an error that a file operation reports.
@@ -308,9 +318,10 @@ RunEnd RunDriver::ConvertInPlace(const RunPlan& plan) {
   Opened<TempFile> temp =
       files_->CreateTemp(std::string(kTempName), input_facts, &wait_report_);
   if (!temp.file)
-    return RunEnd::Notice(
-        Cannot("create " + std::string(kTempName) + " in the working directory",
-               WhyNoTemp(temp.error)));
+    return RunEnd::Notice(Cannot("create " + std::string(kTempName) +
+                                     " in the working directory " +
+                                     QuotedName(files_->WorkingDirectory()),
+                                 WhyNoTemp(temp.error)));
   if (auto changed = ChangedWhileWaiting(input_name, input_facts))
     return RunEnd::Notice(*changed);
   const RunEnd end =
@@ -389,7 +400,8 @@ RunEnd RunDriver::EndOfMove(const std::string& replaced,
     case MoveOutcome::Kind::Failed:
       return RunEnd::Notice(
           Cannot("replace " + QuotedName(replaced),
-                 NotMoved(moved, replaced, InputsOwnDirectory(replaced, input))));
+                 NotMoved(moved, replaced, InputsOwnDirectory(replaced, input),
+                          files_->WorkingDirectory())));
   }
   if (moved.group_error)
     end.WarnGroupNotKept(replaced, SystemErrorText(moved.group_error));

@@ -84,6 +84,8 @@ class FakeFileSystem : public FileSystem {
 
   // The one directory is the working directory; symbolic links lead on,
   // whether or not their target exists.
+  std::string WorkingDirectory() override { return "/work"; }
+
   bool ReachesWorkingDirectoryEntry(const std::string& path,
                                     std::string_view name) override {
     for (std::string step = path;;) {
@@ -255,8 +257,11 @@ class FakeTempFile : public TempFile {
                        const HeldInput& original) override {
     if (files_->before_move)
       files_->before_move();
-    if (files_->refuse_moves)
-      return {MoveOutcome::Kind::Failed, EXDEV, true};
+    if (files_->refuse_moves) {
+      MoveOutcome failed{MoveOutcome::Kind::Failed, EXDEV, true};
+      failed.rename_refused = failed.text_kept = true;
+      return failed;
+    }
     if (files_->move_owner_error) {
       files_->files.erase(name_);
       return {MoveOutcome::Kind::OwnerNotGiven, files_->move_owner_error};

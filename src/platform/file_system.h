@@ -137,6 +137,10 @@ struct MoveOutcome {
   int error = 0;
   // For Failed: the temp file lies on another file system than the target.
   bool other_file_system = false;
+  // For Failed: the rename itself was refused, by the target's directory.
+  bool rename_refused = false;
+  // For Failed: the temp file stays, private, with the converted text.
+  bool text_kept = false;
   // Moved, but the target's group could not be given, for this error: the
   // file's group then has no access to it. 0 when it was given.
   int group_error = 0;
@@ -221,6 +225,10 @@ class FileSystem {
   // whether or not a file stands there: creating `path` could make it.
   virtual bool ReachesWorkingDirectoryEntry(const std::string& path,
                                             std::string_view name) = 0;
+
+  // The working directory's full path, to name it in a reason; "." when
+  // it cannot be told.
+  virtual std::string WorkingDirectory() = 0;
 };
 
 // The platform's own words for `error`, an error number that its file
@@ -242,6 +250,7 @@ class RealFileSystem : public FileSystem {
   bool NameOneFile(const std::string& a, const std::string& b) override;
   bool ReachesWorkingDirectoryEntry(const std::string& path,
                                     std::string_view name) override;
+  std::string WorkingDirectory() override;
 };
 
 }  // namespace vunda

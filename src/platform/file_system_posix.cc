@@ -14,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -478,7 +479,7 @@ class PosixTempFile : public TempFile {
     HoldInterrupt();
     if (rename(name_.c_str(), target.c_str()) != 0) {
       ReleaseInterrupt();
-      return StayPrivate(errno);
+      return StayPrivate(errno, true);
     }
     moved_ = true;
     MoveOutcome moved{MoveOutcome::Kind::Durable};
@@ -492,12 +493,17 @@ class PosixTempFile : public TempFile {
   }
 
  private:
-  // A file that is not moved, for `error`, is never left readable by
-  // others: made private again, or removed.
-  MoveOutcome StayPrivate(int error) {
-    if (MakePrivate(fd_, 0600) != 0)
+  // A file that is not moved, for `error` (of the rename itself when
+  // `renaming`), is never left readable by others: made private again, or
+  // removed.
+  MoveOutcome StayPrivate(int error, bool renaming = false) {
+    MoveOutcome failed{MoveOutcome::Kind::Failed, error, error == EXDEV};
+    failed.rename_refused = renaming;
+    const bool made_private = MakePrivate(fd_, 0600) == 0;
+    if (!made_private)
       RemoveIfStill(name_, fd_);
-    return {MoveOutcome::Kind::Failed, error, error == EXDEV};
+    failed.text_kept = made_private && NameLeadsTo(name_, fd_);
+    return failed;
   }
 
   int fd_;
@@ -989,6 +995,13 @@ bool RealFileSystem::ReachesWorkingDirectoryEntry(const std::string& path,
       return false;
   }
   return false;
+}
+
+std::string RealFileSystem::WorkingDirectory() {
+  char* path = getcwd(nullptr, 0);
+  const std::string directory = path ? path : ".";
+  std::free(path);
+  return directory;
 }
 
 }  // namespace vunda

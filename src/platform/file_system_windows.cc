@@ -639,10 +639,12 @@ class WindowsTempFile : public TempFile {
     void ReleaseBreaks() override { ReleaseInterrupt(); }
 
     // Made private again, or removed when it cannot be.
-    void StayPrivate() override {
-      if (!SetAttributes(temp_->handle_, FILE_ATTRIBUTE_NORMAL) ||
-          !temp_->security_->Apply(temp_->handle_))
-        RemoveOpenFile(temp_->handle_);
+    bool StayPrivate() override {
+      if (SetAttributes(temp_->handle_, FILE_ATTRIBUTE_NORMAL) &&
+          temp_->security_->Apply(temp_->handle_))
+        return true;
+      RemoveOpenFile(temp_->handle_);
+      return false;
     }
 
     void Remove() override { RemoveOpenFile(temp_->handle_); }
@@ -878,6 +880,16 @@ bool RealFileSystem::ReachesWorkingDirectoryEntry(const std::string& path,
   if (in && working && in->identity_known && working->identity_known)
     return in->SameFileAs(*working);
   return NameOneFile(directory, ".");
+}
+
+std::string RealFileSystem::WorkingDirectory() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  std::wstring directory(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, directory.data());
+  if (length == 0 || length >= size)
+    return ".";
+  directory.resize(length);
+  return Wtf8FromUtf16(std::u16string(directory.begin(), directory.end()));
 }
 
 }  // namespace vunda

@@ -37,8 +37,8 @@ class WindowsMoveSteps {
   // gets its access list and its flush.
   virtual void HoldBreaks() = 0;
   virtual void ReleaseBreaks() = 0;
-  // A file that was not moved: private again, or removed.
-  virtual void StayPrivate() = 0;
+  // A file that was not moved: private again (true), or removed.
+  virtual bool StayPrivate() = 0;
   virtual void Remove() = 0;
   virtual std::uint32_t Error() = 0;
 };

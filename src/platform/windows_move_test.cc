@@ -23,16 +23,17 @@ class RecordedSteps : public WindowsMoveSteps {
   bool Flush() override { return Step("Flush"); }
   void HoldBreaks() override { Step("HoldBreaks"); }
   void ReleaseBreaks() override { Step("ReleaseBreaks"); }
-  void StayPrivate() override { Step("StayPrivate"); }
+  bool StayPrivate() override { return Step("StayPrivate"); }
   void Remove() override { Step("Remove"); }
   std::uint32_t Error() override { return error_; }
 
   std::vector<std::string> steps;
+  std::string failing_also;  // a second step that fails
 
  private:
   bool Step(const std::string& name) {
     steps.push_back(name);
-    return name != failing_;
+    return name != failing_ && name != failing_also;
   }
 
   std::string failing_;
@@ -93,13 +94,24 @@ TEST(WindowsMoveTest, EachFailureEndsAsItShould) {
   }
 }
 
-TEST(WindowsMoveTest, ARenameAcrossVolumesIsSaidSo) {
+// What a failed move tells the reason: a rename refused, across volumes
+// or not, and whether the text stays in the temp file.
+TEST(WindowsMoveTest, AFailedMoveSaysWhatFailedAndWhereTheTextIs) {
   RecordedSteps across("Rename", 17);  // ERROR_NOT_SAME_DEVICE
   const MoveOutcome outcome = MoveThroughSteps(&across);
   EXPECT_TRUE(outcome.other_file_system);
+  EXPECT_TRUE(outcome.rename_refused);
+  EXPECT_TRUE(outcome.text_kept);
   EXPECT_EQ(outcome.error, 17);
   RecordedSteps denied("Rename", 5);
-  EXPECT_FALSE(MoveThroughSteps(&denied).other_file_system);
+  const MoveOutcome refused = MoveThroughSteps(&denied);
+  EXPECT_FALSE(refused.other_file_system);
+  EXPECT_TRUE(refused.rename_refused);
+  RecordedSteps unreadable("ReadTargetAccess", 5);
+  EXPECT_FALSE(MoveThroughSteps(&unreadable).rename_refused);
+  RecordedSteps not_private("Rename");
+  not_private.failing_also = "StayPrivate";
+  EXPECT_FALSE(MoveThroughSteps(&not_private).text_kept);
 }
 
 }  // namespace
