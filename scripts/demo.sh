@@ -12,7 +12,7 @@ source "$root/scripts/progress.sh"
 "$root/scripts/prerequisites.sh" build
 build_vunda() {
   cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$root/build" -j "$jobs" >/dev/null
+  cmake --build "$root/build" -j "$jobs" --target vunda >/dev/null
 }
 phase "building vunda in build" build_vunda
 echo
@@ -87,12 +87,41 @@ pair block.lst
 echo
 echo "== vunda interleaved.lst back.lst   (into a named file: the pairs join again)"
 "$vunda" interleaved.lst back.lst
-# An ordinary line that stood between the two lines of a narrow pair was
-# written before their joined line, so it now comes first: the one change.
-if cmp -s back.lst "$sample"; then
+# The round trip gives the sample back but for a narrow pair with ordinary
+# lines between its two lines: the join wrote those lines before the
+# joined line, and the split keeps the pair together, so the pair now
+# comes after them. The words below say what expected.txt shows, and the
+# demo fails where back.lst is not that.
+moved=$(awk '
+  function record(l) { return l ~ /^[QRqr]/ }
+  function narrow(l) { return record(l) && length(l) < 78 }
+  { line[NR] = $0 }
+  END {
+    for (i = 1; i <= NR; i++) {
+      j = i + 1
+      while (j <= NR && !record(line[j])) j++
+      if (line[i] ~ /^[QR]/ && narrow(line[i]) && j > i + 1 && j <= NR &&
+          narrow(line[j]) && substr(line[j], 1, 1) == tolower(substr(line[i], 1, 1)) &&
+          substr(line[j], 2, 13) == substr(line[i], 2, 13)) {
+        for (k = i + 1; k < j; k++) print line[k] > "expected.txt"
+        print line[i] > "expected.txt"
+        print line[j] > "expected.txt"
+        moved++
+        i = j
+        continue
+      }
+      print line[i] > "expected.txt"
+    }
+    print moved + 0
+  }' before.txt)
+if ! tr -d '\r' <back.lst | cmp -s - expected.txt; then
+  echo "demo: back.lst is not what the demo says it is" >&2
+  exit 1
+fi
+if [ "$moved" = 0 ]; then
   echo "back.lst is byte for byte the sample"
 else
-  echo "back.lst is the sample but for an ordinary line that stood between"
-  echo "the two lines of a narrow pair: it now comes before the joined line."
+  echo "back.lst is the sample but for the narrow pair that had an ordinary"
+  echo "line between its two lines: the pair now comes after that line."
   tr -d '\r' <back.lst | diff before.txt - | cut -c1-78 || true
 fi

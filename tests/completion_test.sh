@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Checks the bash completion for vunda: file names for the input and the
-# output, /err offered as the second argument, nothing after it.
+# output, the options for a first word that begins with -, /err offered as
+# the second argument, nothing after it.
 #   tests/completion_test.sh COMPLETION_FILE
 set -euo pipefail
 completion=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-touch survey.lst split.lst "my file.lst"
+touch survey.lst split.lst "my file.lst" -- --verbose.lst
 mkdir sub
 # What the completion asks of readline, noted rather than done: outside a
 # completion readline has nothing to set.
@@ -44,6 +45,9 @@ check() {
 }
 
 check "input names" "survey.lst | -o filenames " vunda sur
+check "the options, and a file named like one" \
+  "--help --verbose.lst --version | -o filenames " vunda -
+check "an option by its start" "--help | -o filenames " vunda --h
 check "both inputs" "split.lst sub survey.lst | -o filenames " vunda s
 check "output names" "split.lst sub survey.lst | -o filenames " \
   vunda survey.lst s
@@ -51,7 +55,8 @@ check "output names" "split.lst sub survey.lst | -o filenames " \
 # /err would show as "err": with /err among them, names come as words.
 check "/err as the second" "/err | " vunda survey.lst /er
 check "/err and the files" \
-  "/err my\\ file.lst split.lst sub/ survey.lst | " vunda survey.lst ""
+  "--verbose.lst /err my\\ file.lst split.lst sub/ survey.lst | " \
+  vunda survey.lst ""
 check "nothing after the second" "| " vunda survey.lst split.lst s
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

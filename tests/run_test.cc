@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "tests/case_name.h"
@@ -229,6 +230,46 @@ TEST_F(RunTest, LfOnlyFileIsRefused) {
       EXPECT_EQ(ReadFile(At("vunda.tmp")), "another run's text");
     }
   }
+}
+
+// The remedy the README gives for an LF-only file, which needs nothing
+// beyond the base system, makes it a listing that converts.
+TEST_F(RunTest, LfOnlyFileConvertsOnceItsLinesEndInCrLf) {
+  WriteFile(At("lf.lst"), Record('Q', kKey42, Fields("123456"), " tail") +
+                              "\nend\n");
+  ASSERT_EQ(std::system(("cd '" + dir_.path() + "' && sed -i 's/$/\r/' lf.lst")
+                            .c_str()),
+            0);
+  ExpectCompleteRun(Run({"lf.lst"}));
+  EXPECT_EQ(ReadFile(At("lf.lst")),
+            Record('Q', kKey42, Fields("135"), " tail") + "\r\n" +
+                Record('q', kKey42, Fields("246")) + "\r\nend\r\n");
+}
+
+// A record line is wide from 79 bytes on, its CR LF not counted: a narrow
+// line padded with spaces to 79 is split, one padded to 78 is an ordinary
+// line and copied. The README's remedy, trimming the spaces at the end of
+// record lines, makes the padded pair narrow again, so it joins.
+TEST_F(RunTest, TrailingSpacesMakeANarrowLineWide) {
+  const std::string upper = Record('Q', kKey42, Fields("135"));  // 56 bytes
+  const std::string lower = Record('q', kKey42, Fields("246"));
+  const std::string padded_79 = upper + std::string(23, ' ');
+  const std::string padded_78 = upper + std::string(22, ' ');
+  WriteFile(At("a.lst"), padded_79 + "\r\n" + padded_78 + "\r\n");
+  ExpectCompleteRun(Run({"a.lst"}));
+  EXPECT_EQ(ReadFile(At("a.lst")),
+            Record('Q', kKey42, Fields("15"), std::string(9, ' ')) + "\r\n" +
+                Record('q', kKey42, Fields("3"), std::string(14, ' ')) +
+                "\r\n" + padded_78 + "\r\n");
+
+  WriteFile(At("pair.lst"), padded_79 + "\r\n" + lower + "   \r\n");
+  ASSERT_EQ(std::system(("cd '" + dir_.path() +
+                         "' && sed -i '/^[QRqr]/s/ *\r$/\r/' pair.lst")
+                            .c_str()),
+            0);
+  ExpectCompleteRun(Run({"pair.lst"}));
+  EXPECT_EQ(ReadFile(At("pair.lst")),
+            Record('Q', kKey42, Fields("123456")) + "\r\n");
 }
 
 struct LookAheadCase : NamedCase {
