@@ -85,15 +85,18 @@ bool WriteSmallFile(const std::string& path, const std::string& text) {
   return written;
 }
 
-// Makes this process root of a new user namespace in which only its own
-// user and group are mapped (to root); false when it cannot.
-bool EnterUserNamespace() {
-  const std::string uid = std::to_string(geteuid());
-  const std::string gid = std::to_string(getegid());
+// Makes this process the id `inside` of a new user namespace in which
+// only its own user and group are mapped, to that id; false when it
+// cannot.
+bool EnterUserNamespace(long inside) {
+  const std::string id = std::to_string(inside) + " ";
+  const std::string uid_map = id + std::to_string(geteuid()) + " 1";
+  const std::string gid_map = id + std::to_string(getegid()) + " 1";
   return unshare(CLONE_NEWUSER) == 0 &&
          WriteSmallFile("/proc/self/setgroups", "deny") &&
-         WriteSmallFile("/proc/self/uid_map", "0 " + uid + " 1") &&
-         WriteSmallFile("/proc/self/gid_map", "0 " + gid + " 1");
+         WriteSmallFile("/proc/self/uid_map", uid_map) &&
+         WriteSmallFile("/proc/self/gid_map", gid_map) &&
+         (inside == 0 || (setgid(inside) == 0 && setuid(inside) == 0));
 }
 
 // Goes on as the job that this process, a shell, starts and waits for,
@@ -148,7 +151,8 @@ void BecomeJob() {
   }
   if (launch.as_nobody && geteuid() == 0)
     BecomeNobody();
-  if (launch.in_user_namespace && !EnterUserNamespace())
+  if (launch.user_namespace_id >= 0 &&
+      !EnterUserNamespace(launch.user_namespace_id))
     _exit(125);
   std::vector<std::string> args = {binary};
   args.insert(args.end(), launch.args.begin(), launch.args.end());
@@ -264,7 +268,7 @@ bool CanEnterUserNamespace() {
   static const bool can = [] {
     const pid_t child = fork();
     if (child == 0)
-      _exit(EnterUserNamespace() ? 0 : 1);
+      _exit(EnterUserNamespace(0) ? 0 : 1);
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child &&
            WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -36,9 +36,10 @@ struct Launch {
   std::string stdout_path;  // standard output to this file, not captured
   bool stdout_to_closed_pipe = false;  // a pipe whose reader has gone
   bool as_nobody = false;  // run as the user nobody when the test is root
-  // Run as root of a new user namespace that maps this user alone, as
-  // `unshare -U -r` does: every other user and group shows as unmapped.
-  bool in_user_namespace = false;
+  // Run as this id, user and group, of a new user namespace that maps this
+  // user alone to it: 0 as `unshare -U -r` does, or 65534, the overflow id
+  // that every unmapped id shows as; -1 for no namespace.
+  long user_namespace_id = -1;
   // Run as a job of a shell with job control: in a process group of its
   // own below another process of its session, so that a stop signal stops
   // it (the kernel drops them for an orphaned process group, such as a
@@ -74,7 +75,7 @@ void PreloadFaultShim(Launch* launch, const std::vector<std::string>& settings);
 // True when runs launched `as_nobody` really run as another user.
 bool CanRunAsNobody();
 
-// True when runs can be launched `in_user_namespace`.
+// True when runs can be launched in a user namespace of their own.
 bool CanEnterUserNamespace();
 
 // The user nobody's uid and primary group.

@@ -779,13 +779,34 @@ TEST_F(InPlaceRunTest, GroupThatCannotBeKeptGetsNoAccess) {
   }
 }
 
-// Who runs vunda, or owns a file.
-enum class Who { kRoot, kRootOfUserNamespace, kUserA, kNobody };
+// Who runs vunda, or owns a file. Root of a user namespace maps only root
+// (to 0, as `unshare -U -r` does), and root as the overflow id maps root
+// to 65534, the id that every unmapped id shows as.
+enum class Who {
+  kRoot,
+  kRootOfUserNamespace,
+  kRootAsTheOverflowId,
+  kUserA,
+  kNobody
+};
+
+// The id a run in `runner`'s user namespace runs as; -1 for none.
+long NamespaceIdOf(Who runner) {
+  switch (runner) {
+    case Who::kRootOfUserNamespace:
+      return 0;
+    case Who::kRootAsTheOverflowId:
+      return 65534;
+    default:
+      return -1;
+  }
+}
 
 std::uint32_t IdOf(Who who, bool group) {
   switch (who) {
     case Who::kRoot:
     case Who::kRootOfUserNamespace:
+    case Who::kRootAsTheOverflowId:
       return 0;
     case Who::kUserA:
       return 2501;
@@ -795,11 +816,13 @@ std::uint32_t IdOf(Who who, bool group) {
   return 0;
 }
 
-// The id of `who` as a run by `runner` sees it: root of `unshare -U -r`
-// sees every id but root's as the overflow id.
+// The id of `who` as a run by `runner` sees it: in a user namespace every
+// id but root's shows as the overflow id, and root as the id it maps to.
 std::uint32_t SeenBy(Who runner, Who who, bool group) {
   const std::uint32_t id = IdOf(who, group);
-  return runner == Who::kRootOfUserNamespace && id != 0 ? 65534 : id;
+  if (NamespaceIdOf(runner) < 0)
+    return id;
+  return id == 0 ? NamespaceIdOf(runner) : 65534;
 }
 
 struct HandOverCase : NamedCase {
@@ -817,7 +840,8 @@ class HandOverTest : public InPlaceRunTest,
                      public testing::WithParamInterface<HandOverCase> {};
 
 // A replacement has the input's owner, or it is not made: root of a user
-// namespace in which the owner is not mapped, a file system that refuses
+// namespace in which the owner is not mapped (also where the overflow id
+// that stands for it is an id of the run's own), a file system that refuses
 // owner changes, an owner over her quota and a user converting another
 // user's file leave the input as it was, the temp file removed. A group
 // that cannot be given costs the group its access and the file its
@@ -828,7 +852,7 @@ TEST_P(HandOverTest, ReplacementKeepsTheInputsOwnerOrIsNotMade) {
   const HandOverCase& c = GetParam();
   if (geteuid() != 0 || !CanRunAsNobody())
     GTEST_SKIP() << "giving a file to another user needs root";
-  if (c.runner == Who::kRootOfUserNamespace && !CanEnterUserNamespace())
+  if (NamespaceIdOf(c.runner) >= 0 && !CanEnterUserNamespace())
     GTEST_SKIP() << "no user namespaces here";
   if (c.runner == Who::kNobody)
     GiveToNobody(dir_.path());
@@ -839,7 +863,7 @@ TEST_P(HandOverTest, ReplacementKeepsTheInputsOwnerOrIsNotMade) {
   chmod(At("x.lst").c_str(), c.mode);
   const std::string log = At("states.log");
   Launch launch{{"x.lst"}, dir_.path()};
-  launch.in_user_namespace = c.runner == Who::kRootOfUserNamespace;
+  launch.user_namespace_id = NamespaceIdOf(c.runner);
   launch.as_nobody = c.runner == Who::kNobody;
   std::vector<std::string> settings = c.shim;
   settings.push_back("VUNDA_SHIM_STATES=" + log);
@@ -902,6 +926,23 @@ INSTANTIATE_TEST_SUITE_P(
                      Who::kUserA,
                      04755,
                      "its owner (uid 65534) cannot be given to the new file: "
+                     "Invalid argument"},
+        HandOverCase{{"OwnerShownAsAnIdOfTheRunsOwn"},
+                     Who::kRootAsTheOverflowId,
+                     {},
+                     Who::kUserA,
+                     Who::kUserA,
+                     06755,
+                     "its owner (uid 65534) cannot be given to the new file: "
+                     "Invalid argument"},
+        HandOverCase{{"GroupShownAsAnIdOfTheRunsOwn"},
+                     Who::kRootAsTheOverflowId,
+                     {},
+                     Who::kRoot,
+                     Who::kUserA,
+                     06775,
+                     "",
+                     0705,
                      "Invalid argument"},
         HandOverCase{{"AnotherUsersFileInHerGroup"},
                      Who::kNobody,

@@ -40,6 +40,12 @@ struct FileFacts {
   // NAS) give every file the id 0, which says nothing.
   bool identity_known = true;
 
+  // Whether `owner` and `group` are the file's own, as HoldInput tells:
+  // in a user namespace every id it does not map shows as one overflow id
+  // (65534), which may be an id of the namespace's own as well.
+  bool owner_known = true;
+  bool group_known = true;
+
   // Never true of a file whose identity is unknown: two such files could
   // be any two files.
   bool SameFileAs(const FileFacts& other) const {

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cinttypes>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -346,18 +348,24 @@ struct Ownership {
 // one over its quota, one a user namespace does not map) must not cost the
 // owner. What the file then has is read back rather than inferred from the
 // calls, so a file system that refuses a change the file did not need
-// (its owner already the original's) costs nothing.
+// (its owner already the original's) costs nothing. An owner or group
+// that the namespace shows only as its overflow id is never taken for the
+// id the file would get.
 Ownership GiveOwnership(int fd, const FileFacts& original) {
-  if (fchown(fd, original.owner, original.group) == 0)
+  if (!original.owner_known)
+    return {EINVAL, EINVAL};
+  const gid_t group =
+      original.group_known ? original.group : static_cast<gid_t>(-1);
+  if (original.group_known && fchown(fd, original.owner, group) == 0)
     return {};
-  const int together = errno;
+  const int together = original.group_known ? errno : EINVAL;
   const int alone =
       fchown(fd, original.owner, static_cast<gid_t>(-1)) == 0 ? 0 : errno;
   const std::optional<FileFacts> now = FactsOf(fd);
   if (!now)
     return {errno, errno};
   return {now->owner == original.owner ? 0 : (alone ? alone : together),
-          now->group == original.group ? 0 : together};
+          original.group_known && now->group == original.group ? 0 : together};
 }
 
 // How giving a file the original's attributes ended: done, or an
@@ -627,6 +635,66 @@ Opened<InputFile> RealFileSystem::OpenInput(const std::string& path,
 
 namespace {
 
+// How many ids the user namespace maps, as `map` (/proc/self/uid_map or
+// gid_map) lists them; all of them where it cannot be read, as outside
+// any user namespace.
+std::uint64_t MappedIdCount(const char* map) {
+  constexpr std::uint64_t kEveryId = 4294967295;
+  std::FILE* file = std::fopen(map, "re");
+  if (!file)
+    return kEveryId;
+  std::uint64_t inside, outside, count, total = 0;
+  while (std::fscanf(file, "%" SCNu64 " %" SCNu64 " %" SCNu64, &inside,
+                     &outside, &count) == 3)
+    total += count;
+  std::fclose(file);
+  return total;
+}
+
+// The id under which the kernel shows every id the namespace does not map.
+std::uint32_t OverflowId(const char* setting) {
+  std::FILE* file = std::fopen(setting, "re");
+  unsigned id = 65534;
+  if (file) {
+    if (std::fscanf(file, "%u", &id) != 1)
+      id = 65534;
+    std::fclose(file);
+  }
+  return id;
+}
+
+// True where `id`, an owner or group as fstat shows it, may stand for an
+// id that this process's user namespace does not map: it is the overflow
+// id, and the namespace leaves ids unmapped.
+bool MayStandForAnUnmappedId(std::uint32_t id, const char* map,
+                             const char* overflow_setting) {
+  return id == OverflowId(overflow_setting) &&
+         MappedIdCount(map) < 4294967295;
+}
+
+// True when the kernel takes this process for the owner of the file open
+// as `fd`, or for one who may act as its owner, which it never does for
+// an owner its namespace does not map: asking for no access-time updates
+// needs exactly that. The descriptor's flags are put back.
+bool OwnsOrMayOwn(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NOATIME) != 0)
+    return false;
+  fcntl(fd, F_SETFL, flags);
+  return true;
+}
+
+// Whether the owner and group that `facts` show for the file open as `fd`
+// are its own, in this process's user namespace.
+void TellOwnershipKnown(int fd, FileFacts* facts) {
+  facts->owner_known =
+      !MayStandForAnUnmappedId(facts->owner, "/proc/self/uid_map",
+                               "/proc/sys/fs/overflowuid") ||
+      OwnsOrMayOwn(fd);
+  facts->group_known = !MayStandForAnUnmappedId(
+      facts->group, "/proc/self/gid_map", "/proc/sys/fs/overflowgid");
+}
+
 // The input whose lease this process holds, and whether the lease broke.
 // One run holds one input. While the process is stopped the lease is let
 // go; the input's size and change time, as held, tell afterwards whether
@@ -735,6 +803,7 @@ class PosixHeldInput : public HeldInput {
     if (!facts)
       return errno;
     facts_ = *facts;
+    TellOwnershipKnown(fd_, &facts_);
     g_held_size = facts_.size;
     g_held_changed_ns = facts_.changed_ns;
     facts_.access_list_error = ReadAccessAcl(fd_, &facts_.access_list);
