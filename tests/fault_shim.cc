@@ -30,6 +30,9 @@
 //   VUNDA_SHIM_PAUSE_AT_END=PATH
 //                              the first read that finds the end of its
 //                              file pauses in the same way
+//   VUNDA_SHIM_PAUSE_BEFORE_RENAME=PATH
+//                              the first rename pauses in the same way
+//                              before it is made
 //   VUNDA_SHIM_RENAME_ERRNO=N  every rename fails with errno N
 //   VUNDA_SHIM_INTERRUPT_AFTER_RENAME=1
 //                              a rename that succeeds is followed at once
@@ -238,6 +241,11 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group) {
 }
 
 extern "C" int rename(const char* from, const char* to) {
+  static bool paused = false;
+  if (!paused) {
+    paused = true;
+    PauseUntilGo("VUNDA_SHIM_PAUSE_BEFORE_RENAME");
+  }
   Log(std::string("rename ") + from + " " + to);
   if (Fail(ChosenErrno("VUNDA_SHIM_RENAME_ERRNO"))) {
     g_rename_failed = true;

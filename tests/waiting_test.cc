@@ -97,6 +97,30 @@ INSTANTIATE_TEST_SUITE_P(
                     HoldCase{{"ReaderWithoutALease"}, true, false, F_RDLCK}),
     CaseName());
 
+// Runs that convert one file from different working directories share no
+// temp file, and a lease takes no lock: the one that moves first holds the
+// file from its last checks to its rename, and the other, held up there,
+// then finds its input replaced and leaves it as the first run made it.
+// Never do both runs report a conversion of which one is lost.
+TEST_F(WaitingTest, RunsFromTwoDirectoriesNeverBothReplaceTheInput) {
+  ASSERT_EQ(mkdir(At("d1").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(At("d2").c_str(), 0755), 0);
+  WriteFile(At("x.lst"), kListing);
+  const std::string pause = At("pause");
+  Launch first{{"../x.lst"}, At("d1")};
+  PreloadFaultShim(&first, {"VUNDA_SHIM_PAUSE_BEFORE_RENAME=" + pause});
+  ChildProcess first_run(first);
+  ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+  ChildProcess second_run({{"../x.lst", "/err"}, At("d2")});
+  ASSERT_TRUE(second_run.WaitUntilHolding(At("d2/vunda.tmp")));
+  std::this_thread::sleep_for(milliseconds(200));
+  WriteFile(pause + ".go", "");
+  ExpectCompleteRun(first_run.Wait());
+  ExpectNotice(second_run.Wait(), CannotReplace("../x.lst", kChangedDuringTheRun));
+  EXPECT_EQ(ReadFile(At("x.lst")), kInterleaved);
+  EXPECT_FALSE(Exists(At("d2/vunda.tmp")));
+}
+
 // Without a lease the input is locked through a second opening, for
 // writing; the name may lead to another file by then, and the lock is
 // taken on the file that was read (kept.lst names it here), never on the
@@ -131,8 +155,8 @@ class ForeignLockTest : public WaitingTest,
                         public testing::WithParamInterface<ForeignLockCase> {};
 
 // A reader's flock, which any user who can read the file may hold, is no
-// lock of a run's and stalls nothing: neither a named output nor an older
-// temp file.
+// lock of a run's and stalls neither a named output nor an older temp
+// file.
 TEST_P(ForeignLockTest, ReadersFlockStallsNoRun) {
   const ForeignLockCase& c = GetParam();
   WriteFile(At("a.lst"), kListing);
@@ -150,6 +174,25 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignLockCase{{"NamedOutput"}, {"a.lst", "out.lst"}, "out.lst"},
         ForeignLockCase{{"OlderTempFile"}, {"a.lst"}, "vunda.tmp"}),
     CaseName());
+
+// The flock that keeps in-place runs of one file from replacing it at
+// once is held for a check and a rename only: one held longer is some
+// reader's, waited for (and said after a second) while it lasts, ten
+// seconds at most.
+TEST_F(WaitingTest, ReadersFlockOnTheInputHoldsItsReplacementUpAWhile) {
+  WriteFile(At("a.lst"), kListing);
+  const int reader = open(At("a.lst").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(reader, LOCK_SH), 0);
+  ChildProcess child({{"a.lst"}, dir_.path()});
+  std::this_thread::sleep_for(milliseconds(2000));
+  EXPECT_TRUE(child.Running()) << "did not wait for the flock";
+  close(reader);
+  const Outcome outcome = child.Wait();
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.err,
+            "vunda: waiting for another program to let go of 'a.lst'\n");
+  EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
+}
 
 // A reader's lock of the kind runs take may be another run's (one that
 // cannot write its input holds one) or any reader's: the run waits about

@@ -84,6 +84,24 @@ constexpr const char* kReplacedWhileWaiting =
 constexpr const char* kChangedWhileWaiting =
     "it changed while this run waited, and is left as it now is";
 
+// The words for an error that a file operation reports.
+std::string Why(int error) {
+  switch (error) {
+    case kNotRegularFile:
+      return "not a regular file";
+    case kLockedByAnotherProgram:
+      return "it is locked by another program";
+    case kHeldOpenByAnotherProgram:
+      return "it is held open by another program";
+    case kOpenForWritingByAnotherProgram:
+      return "it is open for writing by another program";
+    case kMakesNoProgress:
+      return "it is held by a program that makes no progress";
+    default:
+      return SystemErrorText(error);
+  }
+}
+
 // The directory part of `path`, or none when it has no directory part.
 std::optional<std::string> DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -101,7 +119,7 @@ std::optional<std::string> DirectoryOf(const std::string& path) {
 // there would replace the link itself, so a named output is the way.
 std::string NotMoved(const MoveOutcome& moved, const std::string& replaced,
                      bool home, const std::string& working_directory) {
-  const std::string system_words = SystemErrorText(moved.error);
+  const std::string system_words = Why(moved.error);
   const std::optional<std::string> directory = DirectoryOf(replaced);
   const std::string text_left =
       "the converted text is left in " + std::string(kTempName) + " in " +
@@ -124,24 +142,6 @@ std::string NotMoved(const MoveOutcome& moved, const std::string& replaced,
                  " out.lst)";
   return std::string(kTempName) + " is on another file system (" +
          system_words + "); " + text_left + ": " + advice;
-}
-
-// The words for an error that a file operation reports.
-std::string Why(int error) {
-  switch (error) {
-    case kNotRegularFile:
-      return "not a regular file";
-    case kLockedByAnotherProgram:
-      return "it is locked by another program";
-    case kHeldOpenByAnotherProgram:
-      return "it is held open by another program";
-    case kOpenForWritingByAnotherProgram:
-      return "it is open for writing by another program";
-    case kMakesNoProgress:
-      return "it is held by a program that makes no progress";
-    default:
-      return SystemErrorText(error);
-  }
 }
 
 // Reads the input's head ahead; true when its lines end in LF alone, which

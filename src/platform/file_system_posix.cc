@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -47,6 +48,10 @@ class UniqueFd {
   UniqueFd& operator=(const UniqueFd&) = delete;
 
   int get() const { return fd_; }
+  void Reset(int fd) {
+    CloseOnce(&fd_);
+    fd_ = fd;
+  }
   int Release() {
     const int fd = fd_;
     fd_ = -1;
@@ -448,12 +453,43 @@ bool StillHeldUnchanged(const std::string& target, const HeldInput& held) {
   return now && now->UnchangedSince(held.Facts()) && !held.WriterSeen();
 }
 
+// Keeps other in-place runs of one file from replacing it while this run
+// checks it and renames over it: runs that convert one file from
+// different working directories share no temp file, and a lease takes no
+// lock on the input. So every run holds an exclusive flock on the file
+// that `target` names, from right before its last checks until the
+// rename is flushed. A flock needs only a descriptor open for reading,
+// which costs no lease; since any reader may hold one, it is waited for
+// ten seconds at most, told to `report`. 0 with the lock held through
+// `*held` (or where the file system has no flock), else the error.
+int ExcludeOtherMoves(const std::string& target, LockWaitReport* report,
+                      UniqueFd* held) {
+  held->Reset(
+      open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (held->get() < 0)
+    return 0;  // the checks tell what became of the target
+  LockWait wait(target, report, Patience::WhileHeld);
+  for (;;) {
+    if (flock(held->get(), LOCK_EX | LOCK_NB) == 0)
+      return 0;
+    if (errno == EINTR)
+      continue;
+    if (errno != EWOULDBLOCK)
+      return 0;  // no flock here (NFS gives EBADF for a reader's descriptor)
+    if (const int error = WaitARound(&wait, held->get(), LockHolder::Reader))
+      return error;
+  }
+}
+
 class PosixTempFile : public TempFile {
  public:
   // `fd` holds the lock; the text is written through `writer_fd`, a
-  // duplicate of it.
-  PosixTempFile(int fd, int writer_fd, std::string name)
-      : fd_(fd), output_(writer_fd, true), name_(std::move(name)) {}
+  // duplicate of it. A wait at the move is told to `wait`.
+  PosixTempFile(int fd, int writer_fd, std::string name, LockWaitReport* wait)
+      : fd_(fd),
+        output_(writer_fd, true),
+        name_(std::move(name)),
+        wait_(wait) {}
 
   ~PosixTempFile() override {
     if (!moved_) {
@@ -477,6 +513,9 @@ class PosixTempFile : public TempFile {
     }
     if (carried.error)
       return StayPrivate(carried.error);
+    UniqueFd exclusion(-1);
+    if (const int error = ExcludeOtherMoves(target, wait_, &exclusion))
+      return StayPrivate(error);
     if (!NameLeadsTo(name_, fd_))
       return StayPrivate(ENOENT);
     if (!StillHeldUnchanged(target, original)) {
@@ -517,6 +556,7 @@ class PosixTempFile : public TempFile {
   int fd_;
   PosixOutputFile output_;
   std::string name_;
+  LockWaitReport* wait_;
   bool moved_ = false;
 };
 
@@ -1006,7 +1046,8 @@ Opened<TempFile> RealFileSystem::CreateTemp(const std::string& name,
       RemoveIfStill(name, fd.get());
       return {nullptr, error};
     }
-    return {std::make_unique<PosixTempFile>(fd.Release(), writer_fd, name)};
+    return {
+        std::make_unique<PosixTempFile>(fd.Release(), writer_fd, name, wait)};
   }
   return {nullptr, ELOOP};
 }
