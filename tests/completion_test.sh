@@ -8,7 +8,7 @@ completion=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-touch survey.lst split.lst "my file.lst" -- --verbose.lst
+touch -- survey.lst split.lst "my file.lst" --verbose.lst
 mkdir sub
 # What the completion asks of readline, noted rather than done: outside a
 # completion readline has nothing to set.
