@@ -517,9 +517,11 @@ TEST_F(RunTest, FileSizeLimitStopsInPlaceRunAndKeepsInput) {
   EXPECT_EQ(outcome.exit_status, 101);
   EXPECT_EQ(outcome.out.substr(0, 25), "Runtime error 101 at 0002");
   EXPECT_EQ(ReadFile(At("a.lst")), big);
-  // What was written out before the failure stays in the temp file.
+  // What was written out before the failure stays in the temp file,
+  // private.
   EXPECT_EQ(ReadFile(At("vunda.tmp")),
             LongListing("limit", 8000, true).substr(0, limit));
+  EXPECT_EQ(StatOf(At("vunda.tmp")).st_mode & 07777, 0600u);
 }
 
 }  // namespace
