@@ -361,30 +361,70 @@ void CheckPipeLookUpLeavesItsConnection(vunda::RealFileSystem* files) {
   CloseHandle(server);
 }
 
-// An output that another run writes, which it shares with nobody, is
+// An output that another run writes, which bears that run's mark, is
 // waited for, and never written by two; one that another program holds
-// open and lets be read is refused at once, since that is no run.
+// open, sharing reading or nothing (as .NET's File.Create does), bears no
+// mark and is refused within about a second, since that is no run.
 void CheckOutputWrittenByOne(vunda::RealFileSystem* files) {
   CheckSecondRunWaits("output", files->OpenOutput("out.lst", &g_waits).file,
                       TakeOutput, &SecondOutput::output);
 
-  HANDLE reader =
-      CreateFileW(L"out.lst", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const vunda::Opened<vunda::OpenedOutput> refused =
-      files->OpenOutput("out.lst", &g_waits);
-  Check("an output another program holds open is refused at once",
-        reader != INVALID_HANDLE_VALUE && !refused.file &&
-            refused.error == vunda::kHeldOpenByAnotherProgram);
-  CloseHandle(reader);
+  for (DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{0}}) {
+    const std::string what = share ? "sharing reading" : "sharing nothing";
+    HANDLE holder = CreateFileW(L"out.lst", GENERIC_WRITE, share, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const ULONGLONG started = GetTickCount64();
+    const vunda::Opened<vunda::OpenedOutput> refused =
+        files->OpenOutput("out.lst", &g_waits);
+    const ULONGLONG waited = GetTickCount64() - started;
+    Check(("an output another program holds open, " + what +
+           ": refused within about a second")
+              .c_str(),
+          holder != INVALID_HANDLE_VALUE && !refused.file &&
+              refused.error == vunda::kHeldOpenByAnotherProgram &&
+              waited < 3000);
+    CloseHandle(holder);
+  }
   Check("an output nobody holds is opened",
         files->OpenOutput("out.lst", &g_waits).file != nullptr);
   DeleteFileW(L"out.lst");
 }
 
+struct NamedRunInto {
+  vunda::RealFileSystem files;
+  std::unique_ptr<vunda::OpenedOutput> output;
+};
+
+DWORD WINAPI OpenHeldInputAsOutput(void* run) {
+  auto* named = static_cast<NamedRunInto*>(run);
+  named->output = named->files.OpenOutput("held.lst", &g_waits).file;
+  return 0;
+}
+
+// The input of an in-place run, which it shares for reading while it
+// reads it, bears its mark: a named run into it waits for that run,
+// rather than taking it for another program's file.
+void CheckNamedRunIntoAHeldInputWaits(vunda::RealFileSystem* files) {
+  Write("held.lst", "the in-place run's input\r\n");
+  std::unique_ptr<vunda::HeldInput> held =
+      files->HoldInput("held.lst", &g_waits).file;
+  NamedRunInto named;
+  HANDLE thread =
+      CreateThread(nullptr, 0, OpenHeldInputAsOutput, &named, 0, nullptr);
+  Check("an in-place run's input: a named run into it waits",
+        held && WaitForSingleObject(thread, 2500) == WAIT_TIMEOUT);
+  held.reset();
+  Check("an in-place run's input: the named run gets it once it is read",
+        WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0 && named.output);
+  CloseHandle(thread);
+  named.output.reset();
+  DeleteFileW(L"held.lst");
+}
+
 // An older vunda.tmp that another program holds open and lets be read
-// and written but not deleted cannot be removed: the run says so at once,
-// and leaves it, where it had waited for good.
+// and written but not deleted cannot be removed, and bears no run's mark:
+// the run says so within about a second, and leaves it, where it had
+// waited for good.
 void CheckUndeletableLeftoverIsNoRuns(vunda::RealFileSystem* files) {
   Write("vunda.tmp", "an older run's text\r\n");
   HANDLE held = CreateFileW(L"vunda.tmp", GENERIC_READ,
@@ -393,10 +433,10 @@ void CheckUndeletableLeftoverIsNoRuns(vunda::RealFileSystem* files) {
   const ULONGLONG started = GetTickCount64();
   const vunda::Opened<vunda::TempFile> temp =
       files->CreateTemp("vunda.tmp", {}, &g_waits);
-  Check("a leftover another program holds undeletable: the notice at once",
+  Check("a leftover another program holds undeletable: the notice soon",
         held != INVALID_HANDLE_VALUE && !temp.file &&
             temp.error == vunda::kHeldOpenByAnotherProgram &&
-            GetTickCount64() - started < 1000);
+            GetTickCount64() - started < 3000);
   CloseHandle(held);
   Check("a leftover another program holds undeletable: left as it was",
         ContentOf("vunda.tmp") == "an older run's text\r\n");
@@ -417,6 +457,7 @@ int main() {
   CheckFailedMoveStaysPrivate(&files, user);
   CheckPipeLookUpLeavesItsConnection(&files);
   CheckOutputWrittenByOne(&files);
+  CheckNamedRunIntoAHeldInputWaits(&files);
   CheckUndeletableLeftoverIsNoRuns(&files);
   return g_failures == 0 ? 0 : 1;
 }

@@ -78,6 +78,20 @@ check "input named again in other letter case" \
   test "$(status_of CaSe.lst case.LST)" = 0
 check "other letter case: converted in place" cmp -s CaSe.lst native_in_place.lst
 
+# Every way of writing a path reaches the same file, and the run tells it
+# for its own input: the device namespace (\\.\Z:\...) and the long-path
+# prefix written with forward slashes (//?/Z:/...).
+winpath=$("$wine" winepath -w "$work" 2>/dev/null | tr -d '\r')
+cp "$sample" device_form.lst
+check "input named again in the device namespace" \
+  test "$(status_of device_form.lst "\\\\.\\$winpath\\device_form.lst")" = 0
+check "device namespace: converted in place" \
+  cmp -s device_form.lst native_in_place.lst
+cp "$sample" slashes.lst
+check "a long-path prefix written with forward slashes" \
+  test "$(status_of "//?/${winpath//\\//}/slashes.lst")" = 0
+check "forward slashes: converted in place" cmp -s slashes.lst native_in_place.lst
+
 attributes_of() { "$wine" cmd /c attrib "$1" 2>/dev/null | cut -c1-10; }
 cp "$sample" hidden_out.lst
 "$wine" cmd /c attrib +h hidden_out.lst >/dev/null 2>&1

@@ -76,9 +76,6 @@ struct Opened {
 
 // An input that must be a regular file and is not.
 inline constexpr int kNotRegularFile = -1;
-// A file held open by a program that is no run, which is never waited
-// for (Windows: runs share the files they write with nobody).
-inline constexpr int kHeldOpenByAnotherProgram = -3;
 // An in-place input that a program that is no run has open for writing
 // now: replacing it would lose that program's writes.
 inline constexpr int kOpenForWritingByAnotherProgram = -5;

@@ -247,21 +247,6 @@ int LockUnlessUnsupported(int fd, const std::string& name,
   }
 }
 
-// Waits while a run holds its lock on the file open as `fd`, the file
-// `name`, without taking the lock; 0 once none does, else the error that
-// ends the wait.
-int WaitWhileLocked(int fd, const std::string& name, LockWaitReport* report) {
-  const struct flock writers = WholeFile(F_WRLCK);
-  LockWait wait(name, report, Patience::WhileHeld);
-  for (;;) {
-    const std::optional<LockHolder> holder = HolderOf(fd, writers);
-    if (!holder)
-      return 0;
-    if (const int error = WaitARound(&wait, fd, *holder))
-      return error;
-  }
-}
-
 constexpr const char* kAccessAclAttribute = "system.posix_acl_access";
 
 // The file has no ACL, or its file system keeps none (FUSE file systems
@@ -767,12 +752,6 @@ bool OneFile(int a, int b) {
   return first && second && first->SameFileAs(*second);
 }
 
-// How long a lease refused for a writer that holds no lock is asked again
-// before the writer counts as another program: a run opens a file for
-// writing a moment before it locks it.
-constexpr auto kUnlockedWriterGrace = std::chrono::milliseconds(200);
-constexpr auto kLeaseRetry = std::chrono::milliseconds(10);
-
 }  // namespace
 
 void LetGoOfLeaseForStop() {
@@ -853,26 +832,26 @@ class PosixHeldInput : public HeldInput {
  private:
   enum class Lease { Granted, OpenForWriting, Refused };
 
-  int LeaseOrLock(const std::string& path, LockWaitReport* wait) {
-    auto grace_ends = std::chrono::steady_clock::now() + kUnlockedWriterGrace;
+  // A writer that holds no lock may be a run a moment before it locks the
+  // file (LockWait gives it that moment): one that stays unlocked is
+  // another program.
+  int LeaseOrLock(const std::string& path, LockWaitReport* report) {
+    LockWait wait(path, report, Patience::WhileHeld);
     for (;;) {
       switch (TakeLease()) {
         case Lease::Granted:
           return 0;
         case Lease::Refused:
-          return Lock(path, wait);
+          return Lock(path, report);
         case Lease::OpenForWriting:
           break;
       }
-      if (HolderOf(fd_, WholeFile(F_WRLCK))) {
-        if (const int error = WaitWhileLocked(fd_, path, wait))
-          return error;
-        grace_ends = std::chrono::steady_clock::now() + kUnlockedWriterGrace;
-      } else if (std::chrono::steady_clock::now() >= grace_ends) {
-        return kOpenForWritingByAnotherProgram;
-      } else {
-        std::this_thread::sleep_for(kLeaseRetry);
-      }
+      const LockHolder holder = HolderOf(fd_, WholeFile(F_WRLCK))
+                                    .value_or(LockHolder::Unmarked);
+      if (const int error = WaitARound(&wait, fd_, holder))
+        return error == kHeldOpenByAnotherProgram
+                   ? kOpenForWritingByAnotherProgram
+                   : error;
     }
   }
 

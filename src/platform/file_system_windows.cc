@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -19,6 +20,7 @@
 #include "platform/file_system.h"
 #include "platform/io_stop_code.h"
 #include "platform/long_path.h"
+#include "platform/run_mark.h"
 #include "platform/wide_text.h"
 #include "platform/windows_move.h"
 
@@ -126,9 +128,80 @@ FileFacts FactsOf(HANDLE handle) {
   return facts;
 }
 
+// The full path of the open file `handle`, as the system itself gives
+// it, whatever name opened it; empty when it cannot be told.
+std::wstring FinalPathOf(HANDLE handle) {
+  const DWORD size =
+      GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+  std::wstring path(size, L'\0');
+  const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), size,
+                                                 FILE_NAME_NORMALIZED);
+  path.resize(length < size ? length : 0);
+  return path;
+}
+
+// A run's mark on the file open as `handle` (run_mark.h), for as long as
+// this lives: in the global namespace where this run may make one, else
+// in its session's.
+class RunMark {
+ public:
+  RunMark() = default;
+  explicit RunMark(HANDLE handle) {
+    const FileFacts facts = FactsOf(handle);
+    const std::wstring path = FinalPathOf(handle);
+    for (bool global : {true, false}) {
+      mark_ = CreateEventW(nullptr, TRUE, FALSE,
+                           RunMarkName(facts, path, global).c_str());
+      if (mark_)
+        return;
+    }
+  }
+  ~RunMark() {
+    if (mark_)
+      CloseHandle(mark_);
+  }
+  RunMark(RunMark&& other) noexcept : mark_(other.mark_) {
+    other.mark_ = nullptr;
+  }
+  RunMark& operator=(RunMark&& other) noexcept {
+    std::swap(mark_, other.mark_);
+    return *this;
+  }
+
+ private:
+  HANDLE mark_ = nullptr;
+};
+
+// True when a run has marked the file `wide`. Its attributes alone are
+// opened to learn which file it is, which no holder's sharing refuses.
+// A mark that this user may not open is there all the same.
+bool MarkedByARun(const std::wstring& wide) {
+  HANDLE probe = CreateFileW(
+      wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe == INVALID_HANDLE_VALUE)
+    return false;
+  const FileFacts facts = FactsOf(probe);
+  const std::wstring path = FinalPathOf(probe);
+  CloseHandle(probe);
+  for (bool global : {true, false}) {
+    HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE,
+                             RunMarkName(facts, path, global).c_str());
+    if (mark) {
+      CloseHandle(mark);
+      return true;
+    }
+    if (GetLastError() == ERROR_ACCESS_DENIED)
+      return true;
+  }
+  return false;
+}
+
 class WindowsInputFile : public InputFile {
  public:
-  explicit WindowsInputFile(HANDLE handle) : handle_(handle) {}
+  // The file's `mark`, if any, goes with it.
+  explicit WindowsInputFile(HANDLE handle, RunMark mark = {})
+      : handle_(handle), mark_(std::move(mark)) {}
   ~WindowsInputFile() override { CloseOnce(&handle_); }
 
   IoResult Read(char* buffer, std::size_t capacity) override {
@@ -137,21 +210,28 @@ class WindowsInputFile : public InputFile {
     if (ReadFile(handle_, buffer, wanted, &read, nullptr))
       return {read, 0};
     const DWORD error = GetLastError();
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
-      return {0, 0};  // the writing end has gone: the end of the input
+    if (WindowsReadEnded(error))
+      return {0, 0};
     return {0, WindowsIoStopCode(error)};
   }
-  int Close() override { return CloseOnce(&handle_); }
+  int Close() override {
+    mark_ = RunMark();
+    return CloseOnce(&handle_);
+  }
 
  private:
   HANDLE handle_;
+  RunMark mark_;
 };
 
 class WindowsOutputFile : public OutputFile {
  public:
   // With `flush_on_close`, Close first flushes the file to stable storage.
-  WindowsOutputFile(HANDLE handle, bool flush_on_close)
-      : handle_(handle), flush_on_close_(flush_on_close) {}
+  // The file's `mark`, if any, goes with it.
+  WindowsOutputFile(HANDLE handle, bool flush_on_close, RunMark mark = {})
+      : handle_(handle),
+        flush_on_close_(flush_on_close),
+        mark_(std::move(mark)) {}
   ~WindowsOutputFile() override { CloseOnce(&handle_); }
 
   IoResult Write(const char* data, std::size_t size) override {
@@ -167,14 +247,17 @@ class WindowsOutputFile : public OutputFile {
         !FlushFileBuffers(handle_)) {
       const int code = WindowsIoStopCode(GetLastError());
       CloseOnce(&handle_);
+      mark_ = RunMark();
       return code;
     }
+    mark_ = RunMark();
     return CloseOnce(&handle_);
   }
 
  private:
   HANDLE handle_;
   bool flush_on_close_;
+  RunMark mark_;
 };
 
 bool Empty(HANDLE handle) {
@@ -186,7 +269,7 @@ bool Empty(HANDLE handle) {
 class WindowsOpenedOutput : public OpenedOutput {
  public:
   explicit WindowsOpenedOutput(HANDLE handle)
-      : handle_(handle), facts_(FactsOf(handle)) {}
+      : handle_(handle), facts_(FactsOf(handle)), mark_(handle) {}
   ~WindowsOpenedOutput() override { CloseOnce(&handle_); }
 
   const FileFacts& Facts() const override { return facts_; }
@@ -194,7 +277,8 @@ class WindowsOpenedOutput : public OpenedOutput {
   Opened<OutputFile> Empty() override {
     if (facts_.regular && !vunda::Empty(handle_))
       return {nullptr, int(GetLastError())};
-    auto file = std::make_unique<WindowsOutputFile>(handle_, false);
+    auto file =
+        std::make_unique<WindowsOutputFile>(handle_, false, std::move(mark_));
     handle_ = INVALID_HANDLE_VALUE;
     return {std::move(file)};
   }
@@ -202,6 +286,7 @@ class WindowsOpenedOutput : public OpenedOutput {
  private:
   HANDLE handle_;
   FileFacts facts_;
+  RunMark mark_;
 };
 
 // The user this process runs as, from its access token.
@@ -423,18 +508,6 @@ bool RemoveOpenFile(HANDLE handle, const std::wstring* name = nullptr) {
                                     sizeof disposition);
 }
 
-// True when a program holds the file `wide` open but lets it be read:
-// then it is no run, since runs share the files they write with nobody.
-bool HeldOpenByAnotherProgram(const std::wstring& wide) {
-  HANDLE probe =
-      CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (probe == INVALID_HANDLE_VALUE)
-    return false;
-  CloseHandle(probe);
-  return true;
-}
-
 // What the file `wide` shows of the work of whoever holds it: its size
 // and last write time, read by name, since the holder shares nothing.
 std::optional<FileProgress> ProgressOf(const std::wstring& wide) {
@@ -450,10 +523,11 @@ std::optional<FileProgress> ProgressOf(const std::wstring& wide) {
 // Opens the file `wide`, the file `name`, with `open` (which answers
 // INVALID_HANDLE_VALUE and sets the last error when it fails), waiting
 // while it is another run's. A sharing violation is another run's only
-// where the holder shares nothing: a program that shares reading is never
-// waited for (kHeldOpenByAnotherProgram). How long a run is waited for,
-// and what `report` is told, LockWait decides with `patience`. The handle,
-// or INVALID_HANDLE_VALUE with the error in `*error`.
+// where the file bears a run's mark: any other holder is another program,
+// refused once that has lasted a moment (kHeldOpenByAnotherProgram). How
+// long a run is waited for, and what `report` is told, LockWait decides
+// with `patience`. The handle, or INVALID_HANDLE_VALUE with the error in
+// `*error`.
 template <typename Open>
 HANDLE OpenOnceNoRunHoldsIt(const std::wstring& wide, const std::string& name,
                             LockWaitReport* report, Patience patience,
@@ -466,12 +540,9 @@ HANDLE OpenOnceNoRunHoldsIt(const std::wstring& wide, const std::string& name,
     *error = int(GetLastError());
     if (*error != ERROR_SHARING_VIOLATION)
       return INVALID_HANDLE_VALUE;
-    if (HeldOpenByAnotherProgram(wide)) {
-      *error = kHeldOpenByAnotherProgram;
-      return INVALID_HANDLE_VALUE;
-    }
-    *error = wait.Held(LockHolder::Writer, ProgressOf(wide),
-                       LockWait::Clock::now());
+    const LockHolder holder =
+        MarkedByARun(wide) ? LockHolder::Writer : LockHolder::Unmarked;
+    *error = wait.Held(holder, ProgressOf(wide), LockWait::Clock::now());
     if (*error != 0)
       return INVALID_HANDLE_VALUE;
     Sleep(DWORD(
@@ -527,7 +598,8 @@ class WindowsTempFile : public TempFile {
       : handle_(handle),
         output_(writer, true),
         name_(std::move(name)),
-        security_(std::move(security)) {}
+        security_(std::move(security)),
+        mark_(handle) {}
   // Given up unmoved and empty, the file goes with its handle.
   ~WindowsTempFile() override {
     LARGE_INTEGER size{};
@@ -669,6 +741,7 @@ class WindowsTempFile : public TempFile {
   WindowsOutputFile output_;
   std::wstring name_;
   std::unique_ptr<PrivateSecurity> security_;
+  RunMark mark_;
   bool moved_ = false;
 };
 
@@ -724,7 +797,7 @@ namespace {
 class WindowsHeldInput : public HeldInput {
  public:
   WindowsHeldInput(HANDLE handle, const FileFacts& facts)
-      : text_(handle), facts_(facts) {}
+      : text_(handle, RunMark(handle)), facts_(facts) {}
 
   InputFile* Text() override { return &text_; }
   const FileFacts& Facts() const override { return facts_; }
@@ -850,12 +923,14 @@ std::optional<FileFacts> RealFileSystem::LookUp(const std::string& path,
   return FactsAt(*wide, links);
 }
 
-// Full paths, letter case ignored, as the names of Windows file systems.
+// Full paths, letter case ignored, as the names of Windows file systems,
+// and however their prefixes were written.
 bool RealFileSystem::NameOneFile(const std::string& a, const std::string& b) {
   const std::optional<std::wstring> wide_a = WideName(a), wide_b = WideName(b);
   if (!wide_a || !wide_b)
     return false;
-  const std::wstring full_a = FullPath(*wide_a), full_b = FullPath(*wide_b);
+  const std::wstring full_a = WithoutDevicePrefix(FullPath(*wide_a));
+  const std::wstring full_b = WithoutDevicePrefix(FullPath(*wide_b));
   return CompareStringOrdinal(full_a.c_str(), int(full_a.size()),
                               full_b.c_str(), int(full_b.size()),
                               TRUE) == CSTR_EQUAL;

@@ -15,7 +15,10 @@ constexpr std::uint32_t kErrorHandleDiskFull = 39;
 constexpr std::uint32_t kErrorDevNotExist = 55;
 constexpr std::uint32_t kErrorUnexpNetErr = 59;
 constexpr std::uint32_t kErrorNetnameDeleted = 64;
+constexpr std::uint32_t kErrorHandleEof = 38;
+constexpr std::uint32_t kErrorBrokenPipe = 109;
 constexpr std::uint32_t kErrorDiskFull = 112;
+constexpr std::uint32_t kErrorPipeNotConnected = 233;
 constexpr std::uint32_t kErrorFileTooLarge = 223;
 constexpr std::uint32_t kErrorFileInvalid = 1006;
 constexpr std::uint32_t kErrorMediaChanged = 1110;
@@ -82,6 +85,11 @@ int WindowsIoStopCode(std::uint32_t error) {
   if (error >= kErrorWriteProtect && error <= kErrorGenFailure)
     return static_cast<int>(kWriteProtectedCode + error - kErrorWriteProtect);
   return static_cast<int>(error);
+}
+
+bool WindowsReadEnded(std::uint32_t error) {
+  return error == kErrorHandleEof || error == kErrorBrokenPipe ||
+         error == kErrorPipeNotConnected;
 }
 
 }  // namespace vunda

@@ -19,6 +19,12 @@ int PosixIoStopCode(int error_number);
 // ERROR_WRITE_PROTECT (19) to ERROR_GEN_FAILURE (31).
 int WindowsIoStopCode(std::uint32_t error);
 
+// True when a Windows read that failed with `error` met the end of its
+// input rather than a fault: the end of a file, or a pipe whose other end
+// has gone, whether it closed (ERROR_BROKEN_PIPE) or its server
+// disconnected (ERROR_PIPE_NOT_CONNECTED).
+bool WindowsReadEnded(std::uint32_t error);
+
 }  // namespace vunda
 
 #endif  // VUNDA_PLATFORM_IO_STOP_CODE_H_

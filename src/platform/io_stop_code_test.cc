@@ -54,5 +54,14 @@ TEST(IoStopCodeTest, MapsWindowsFullDiskAndDeviceFaults) {
     EXPECT_EQ(WindowsIoStopCode(c.error), c.code) << c.error;
 }
 
+// A pipe whose server disconnects has ended as one whose writer closed
+// it; a fault is no end.
+TEST(IoStopCodeTest, TellsTheEndOfAWindowsInput) {
+  for (std::uint32_t ended : {38u, 109u, 233u})  // EOF, broken, disconnected
+    EXPECT_TRUE(WindowsReadEnded(ended)) << ended;
+  for (std::uint32_t fault : {5u, 31u, 59u, 232u})
+    EXPECT_FALSE(WindowsReadEnded(fault)) << fault;
+}
+
 }  // namespace
 }  // namespace vunda

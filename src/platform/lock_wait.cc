@@ -6,10 +6,12 @@ namespace vunda {
 
 namespace {
 
-// How long a run waits before it says so; how long at most it waits for a
-// lock that a mere reader may hold, or for a temp file that shows no
-// progress; how often it tries, at first and then.
+// How long a run waits before it says so, and for a holder to show a
+// run's sign; how long at most it waits for a lock that a mere reader may
+// hold, or for a temp file that shows no progress; how often it tries, at
+// first and then.
 constexpr auto kQuietWait = std::chrono::seconds(1);
+constexpr auto kLongestUnmarkedHold = std::chrono::seconds(1);
 constexpr auto kLongestFruitlessWait = std::chrono::seconds(10);
 constexpr auto kQuietRetry = std::chrono::milliseconds(10);
 constexpr auto kPatientRetry = std::chrono::milliseconds(50);
@@ -31,6 +33,12 @@ int LockWait::Held(LockHolder holder, std::optional<FileProgress> progress,
     last_progress_ = progress;
     last_progress_at_ = now;
   }
+  if (holder != LockHolder::Unmarked)
+    unmarked_since_.reset();
+  else if (!unmarked_since_)
+    unmarked_since_ = now;
+  if (unmarked_since_ && now - *unmarked_since_ >= kLongestUnmarkedHold)
+    return kHeldOpenByAnotherProgram;
   if (holder == LockHolder::Reader && now - *started_ >= kLongestFruitlessWait)
     return kLockedByAnotherProgram;
   if (patience_ == Patience::WhileProgressing &&

@@ -16,13 +16,18 @@ namespace vunda {
 // A file held under a reader's lock, which may be any program's, for as
 // long as a run waits for such a lock (about ten seconds).
 inline constexpr int kLockedByAnotherProgram = -2;
+// A file held by a program that shows no sign of a run, for about a
+// second: it is no run, and never waited for.
+inline constexpr int kHeldOpenByAnotherProgram = -3;
 // A held temp file that showed no progress for about ten seconds.
 inline constexpr int kMakesNoProgress = -4;
 
-// Who holds the lock a run waits for. Runs hold a writer's lock on every
-// file they write, which only a process that may write the file can hold;
-// a reader's lock may be any program's.
-enum class LockHolder { Writer, Reader };
+// Who holds the file a run waits for. Runs hold a writer's lock on every
+// file they write (on Windows, their mark), which only a process that may
+// write the file can hold; a reader's lock may be any program's. A holder
+// that shows no sign of a run at all (Unmarked) may be a run a moment
+// before its sign or after it, but no longer.
+enum class LockHolder { Writer, Reader, Unmarked };
 
 // Told when a run begins to wait for the file `name`, and when it has
 // waited about a second for the lock that `holder` holds on it, once a
@@ -62,9 +67,10 @@ class LockWait {
 
   // The file was found held by `holder` at `now`, showing `progress` where
   // it can be seen. 0 while the wait goes on (after Pause()), else the
-  // error that ends it: kLockedByAnotherProgram for a reader's lock held
-  // ten seconds, kMakesNoProgress for a temp file that showed no progress
-  // for ten.
+  // error that ends it: kHeldOpenByAnotherProgram for a holder unmarked
+  // for a second, kLockedByAnotherProgram for a reader's lock held ten
+  // seconds, kMakesNoProgress for a temp file that showed no progress for
+  // ten.
   int Held(LockHolder holder, std::optional<FileProgress> progress,
            Clock::time_point now);
 
@@ -77,6 +83,7 @@ class LockWait {
   LockWaitReport* report_;
   Patience patience_;
   std::optional<Clock::time_point> started_;
+  std::optional<Clock::time_point> unmarked_since_;
   Clock::time_point last_progress_at_;
   std::optional<FileProgress> last_progress_;
   bool said_ = false;

@@ -89,5 +89,26 @@ TEST(LockWaitTest, TempFileThatCannotBeSeenShowsNoProgress) {
             kMakesNoProgress);
 }
 
+// A holder with no sign of a run may be a run a moment before it marks
+// the file or after it lets go; one that stays unmarked for a second is
+// another program, and the wait ends. A sign in between starts it anew.
+TEST(LockWaitTest, UnmarkedHolderIsAnotherProgramAfterASecond) {
+  RecordingReport report;
+  LockWait wait("out.lst", &report, Patience::WhileHeld);
+  EXPECT_EQ(wait.Held(LockHolder::Unmarked, std::nullopt, kStart), 0);
+  EXPECT_EQ(wait.Held(LockHolder::Writer, std::nullopt,
+                      kStart + milliseconds(900)),
+            0);
+  EXPECT_EQ(wait.Held(LockHolder::Unmarked, std::nullopt,
+                      kStart + milliseconds(1000)),
+            0);
+  EXPECT_EQ(wait.Held(LockHolder::Unmarked, std::nullopt,
+                      kStart + milliseconds(1900)),
+            0);
+  EXPECT_EQ(wait.Held(LockHolder::Unmarked, std::nullopt,
+                      kStart + milliseconds(2000)),
+            kHeldOpenByAnotherProgram);
+}
+
 }  // namespace
 }  // namespace vunda

@@ -6,9 +6,29 @@
 // so it is given only to a full path, already normalised. Pure, so that
 // it is tested natively.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vunda {
+
+// The length of the device-namespace prefix that `name` begins with,
+// "\\.\" or "\\?\", written with either slash ("//?/C:/a.lst" opens as
+// "\\?\C:\a.lst" does, once normalised); 0 for none.
+template <typename Char>
+std::size_t DevicePrefixLength(std::basic_string_view<Char> name) {
+  const auto slash = [](Char c) { return c == Char('\\') || c == Char('/'); };
+  return name.size() >= 4 && slash(name[0]) && slash(name[1]) &&
+                 (name[2] == Char('?') || name[2] == Char('.')) &&
+                 slash(name[3])
+             ? 4
+             : 0;
+}
+
+// `full_path` without its device-namespace or long-path prefix, so that
+// one file's full paths compare equal however they were written: "C:\a"
+// for "\\?\C:\a" and "\\.\C:\a", "\\server\s" for "\\?\UNC\server\s".
+std::wstring WithoutDevicePrefix(const std::wstring& full_path);
 
 // The long form of the full path `full_path`: "\\?\C:\dir\file" for
 // "C:\dir\file", "\\?\UNC\server\share\file" for "\\server\share\file";
@@ -22,11 +42,14 @@ std::wstring LongPathForm(const std::wstring& full_path);
 std::wstring NameForFileSystem(const std::wstring& name,
                                const std::wstring& full_path);
 
-// True when `name` names a device or a pipe rather than a file: the device
-// namespace ("\\.\pipe\x", "\\.\COM1", "\\?\pipe\x") or a reserved
-// device name in any folder and with any extension ("NUL", "con.txt",
-// "CONOUT$"). Opening one only to learn what it is would connect to it,
-// which uses up a single-instance pipe's one connection.
+// True when `name` names a device or a pipe rather than a file: in the
+// device namespace, whichever way its prefix is written, anything but a
+// path on a drive, a share or a volume ("\\.\pipe\x", "\\.\COM1", "\\?\C:",
+// where "\\.\C:\a.lst" is a file); or a reserved device name in any
+// folder, after a drive and with any extension ("NUL", "con.txt", "C:NUL",
+// "CONOUT$", "COM" and a superscript one). Opening one only to learn what
+// it is would connect to it, which uses up a single-instance pipe's one
+// connection.
 bool NamesDevice(const std::wstring& name);
 
 }  // namespace vunda

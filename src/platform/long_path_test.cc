@@ -19,6 +19,23 @@ TEST(LongPathTest, GivesFullPathsTheirLongForm) {
     EXPECT_EQ(LongPathForm(c.full_path), c.long_form);
 }
 
+TEST(LongPathTest, OneFilesPathsCompareEqualWithoutTheirPrefixes) {
+  struct {
+    const wchar_t* full_path;
+    const wchar_t* plain;
+  } cases[] = {
+      {L"\\\\?\\C:\\data\\a.lst", L"C:\\data\\a.lst"},
+      {L"\\\\.\\C:\\data\\a.lst", L"C:\\data\\a.lst"},
+      {L"//?/C:/data/a.lst", L"C:/data/a.lst"},
+      {L"\\\\?\\UNC\\server\\share\\a", L"\\\\server\\share\\a"},
+      {L"\\\\.\\unc\\server\\share\\a", L"\\\\server\\share\\a"},
+      {L"C:\\data\\a.lst", L"C:\\data\\a.lst"},
+      {L"\\\\server\\share\\a", L"\\\\server\\share\\a"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WithoutDevicePrefix(c.full_path), c.plain) << c.full_path;
+}
+
 // The full path decides, whatever the name's own length: a short relative
 // name in a deep working directory needs the long form too.
 TEST(LongPathTest, FullLengthDecidesTheLongForm) {
@@ -44,14 +61,18 @@ TEST(LongPathTest, FullLengthDecidesTheLongForm) {
 TEST(LongPathTest, TellsDevicesByTheirNames) {
   for (const wchar_t* device :
        {L"\\\\.\\pipe\\listing", L"\\\\?\\pipe\\listing", L"\\\\.\\COM1",
-        L"NUL", L"nul.lst", L"C:\\data\\con.txt", L"CONOUT$", L"CONIN$",
-        L"conin$.txt", L"lpt3", L"com9 .lst", L"dir/aux", L"nul.tar.gz",
-        L"COM1.a.b"})
+        L"//./pipe/listing", L"\\\\.\\C:", L"\\\\?\\C:", L"NUL", L"nul.lst",
+        L"C:\\data\\con.txt", L"CONOUT$", L"CONIN$", L"conin$.txt", L"lpt3",
+        L"com9 .lst", L"dir/aux", L"nul.tar.gz", L"COM1.a.b", L"C:NUL",
+        L"c:nul.txt", L"COM\u00b9", L"com\u00b2.lst", L"LPT\u00b3",
+        L"C:\\data\\lpt\u00b9"})
     EXPECT_TRUE(NamesDevice(device)) << device;
   for (const wchar_t* file :
        {L"a.lst", L"C:\\data\\a.lst", L"\\\\?\\C:\\data\\a.lst",
+        L"\\\\.\\C:\\data\\a.lst", L"//?/C:/data/a.lst", L"\\\\.\\UNC\\s\\a",
         L"\\\\?\\UNC\\server\\share\\a.lst", L"\\\\server\\share\\nul.d\\a",
-        L"console.lst", L"com10", L"com0", L"nully", L"vunda.tmp"})
+        L"\\\\?\\Volume{6ba4-11}\\a.lst", L"console.lst", L"com10", L"com0",
+        L"nully", L"vunda.tmp", L"COM\u00b4", L"LPT\u2074"})
     EXPECT_FALSE(NamesDevice(file)) << file;
 }
 

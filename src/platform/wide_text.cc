@@ -1,5 +1,7 @@
 #include "platform/wide_text.h"
 
+#include "platform/long_path.h"
+
 namespace vunda {
 
 namespace {
@@ -90,10 +92,7 @@ std::optional<std::u16string> Utf16FromWtf8(std::string_view text) {
 }
 
 bool NamesAStream(std::u16string_view name) {
-  for (std::u16string_view prefix : {u"\\\\?\\", u"\\\\.\\"}) {
-    if (name.substr(0, prefix.size()) == prefix)
-      name.remove_prefix(prefix.size());
-  }
+  name.remove_prefix(DevicePrefixLength(name));
   if (name.size() >= 2 && name[1] == u':')
     name.remove_prefix(2);  // the drive
   return name.find(u':') != std::u16string_view::npos;

@@ -34,7 +34,8 @@ std::optional<std::u16string> Utf16FromWtf8(std::string_view text);
 
 // True when the Windows name `name` names a stream of a file ("a.lst:s",
 // "C:\data\a.lst::$DATA") rather than a file: a colon anywhere but after a
-// drive letter at the start, and but in the device and long-path prefixes.
+// drive letter at the start, past the device and long-path prefixes
+// however their slashes are written.
 bool NamesAStream(std::u16string_view name);
 
 }  // namespace vunda

@@ -13,6 +13,8 @@ TEST(WideTextTest, NamesRoundTripThroughWtf8) {
       u"a.lst",
       u"\u017elu\u0165ou\u010dk\u00fd k\u016f\u0148.lst",
       u"\U0001F4C4.lst",
+      u"\u0800",
+      u"\U00010000",
       u"keep\xd800.txt",
       u"lone\xdfff",
       u"\xdc00\xd800",
@@ -23,13 +25,18 @@ TEST(WideTextTest, NamesRoundTripThroughWtf8) {
   }
   EXPECT_EQ(Wtf8FromUtf16(u"keep\xd800"), "keep\xed\xa0\x80");
   EXPECT_EQ(Wtf8FromUtf16(u"\u00e9"), "\xc3\xa9");
+  // The first code points of three and of four bytes.
+  EXPECT_EQ(Wtf8FromUtf16(u"\u0800"), "\xe0\xa0\x80");
+  EXPECT_EQ(Wtf8FromUtf16(u"\U00010000"), "\xf0\x90\x80\x80");
 }
 
 // What no name can have been: bytes that are neither UTF-8 nor a lone
-// surrogate's; such a name is refused, never guessed at.
+// surrogate's; such a name is refused, never guessed at. The overlong
+// forms of "/" in two, three and four bytes would reach another folder.
 TEST(WideTextTest, BytesOfNoNameAreRefused) {
   for (const char* text :
-       {"\xff.lst", "\xc0\xaf", "cut \xe2\x82", "\xf4\x90\x80\x80", "\x80"})
+       {"\xff.lst", "\xc0\xaf", "\xe0\x80\xaf", "\xf0\x80\x80\xaf",
+        "cut \xe2\x82", "\xf4\x90\x80\x80", "\x80"})
     EXPECT_EQ(Utf16FromWtf8(text), std::nullopt) << text;
 }
 
@@ -39,7 +46,8 @@ TEST(WideTextTest, TellsNamesOfStreams) {
     EXPECT_TRUE(NamesAStream(stream));
   for (const char16_t* file :
        {u"a.lst", u"C:\\data\\a.lst", u"C:a.lst", u"\\\\?\\C:\\a.lst",
-        u"\\\\server\\share\\a.lst", u"\\\\.\\pipe\\x"})
+        u"\\\\server\\share\\a.lst", u"\\\\.\\pipe\\x", u"\\\\.\\C:\\a.lst",
+        u"//?/C:/a.lst", u"\\\\?/C:\\a.lst"})
     EXPECT_FALSE(NamesAStream(file));
 }
 
