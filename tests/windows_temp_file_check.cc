@@ -361,6 +361,40 @@ void CheckPipeLookUpLeavesItsConnection(vunda::RealFileSystem* files) {
   CloseHandle(server);
 }
 
+DWORD WINAPI ServeAndDisconnect(void* pipe) {
+  HANDLE server = static_cast<HANDLE>(pipe);
+  ConnectNamedPipe(server, nullptr);
+  DWORD written = 0;
+  WriteFile(server, "AB\r\n", 4, &written, nullptr);
+  FlushFileBuffers(server);
+  DisconnectNamedPipe(server);
+  return 0;
+}
+
+// A pipe whose server flushes and disconnects has ended, as one whose
+// writer closed it: its text, then the end, no failure.
+void CheckDisconnectedPipeIsAnEnd(vunda::RealFileSystem* files) {
+  const wchar_t* name = L"\\\\.\\pipe\\vunda-disconnect";
+  HANDLE server = CreateNamedPipeW(name, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE,
+                                   1, 4096, 4096, 0, nullptr);
+  HANDLE thread =
+      CreateThread(nullptr, 0, ServeAndDisconnect, server, 0, nullptr);
+  vunda::FileFacts facts;
+  vunda::Opened<vunda::InputFile> input =
+      files->OpenInput("\\\\.\\pipe\\vunda-disconnect", &facts);
+  std::string text;
+  vunda::IoResult read{};
+  char buffer[16];
+  WaitForSingleObject(thread, 10000);
+  while (input.file &&
+         (read = input.file->Read(buffer, sizeof buffer)).bytes > 0)
+    text.append(buffer, read.bytes);
+  Check("a pipe whose server disconnects: its text, then the end",
+        input.file && text == "AB\r\n" && read.code == 0);
+  CloseHandle(thread);
+  CloseHandle(server);
+}
+
 // An output that another run writes, which bears that run's mark, is
 // waited for, and never written by two; one that another program holds
 // open, sharing reading or nothing (as .NET's File.Create does), bears no
@@ -456,6 +490,7 @@ int main() {
   CheckForeignHolders(user);
   CheckFailedMoveStaysPrivate(&files, user);
   CheckPipeLookUpLeavesItsConnection(&files);
+  CheckDisconnectedPipeIsAnEnd(&files);
   CheckOutputWrittenByOne(&files);
   CheckNamedRunIntoAHeldInputWaits(&files);
   CheckUndeletableLeftoverIsNoRuns(&files);
