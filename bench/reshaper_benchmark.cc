@@ -142,8 +142,7 @@ void BM_ConvertLines(benchmark::State& state) {
   for (auto _ : state) {
     MemoryInput input(listing);
     DiscardingOutput discard;
-    const vunda::RunEnd end = vunda::ConvertLines(
-        vunda::SplitArrangement::Interleaved, &input, &discard);
+    const vunda::RunEnd end = vunda::ConvertLines(&input, &discard, {});
     benchmark::DoNotOptimize(end);
   }
   state.SetBytesProcessed(state.iterations() * listing.size());

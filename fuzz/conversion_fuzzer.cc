@@ -74,8 +74,11 @@ void CheckStopAtFullDisk(std::string_view input, SplitArrangement arrangement,
   FakeOutputFile out;
   out.FailAt(at, 5);
   const RunEnd end = ConvertLines(
-      arrangement, &in, &out, kWholeLineBuffer,
-      write_behind ? 1 : LineWriter::kDefaultBatchUnits, write_behind);
+      &in, &out,
+      {.arrangement = arrangement,
+       .read_buffer = kWholeLineBuffer,
+       .batch_units = write_behind ? 1 : LineWriter::kDefaultBatchUnits,
+       .write_behind = write_behind});
   if (at == whole.size()) {
     Check(end.kind == RunEnd::Kind::Complete, "no write reaches the end");
     return;

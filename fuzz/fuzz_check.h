@@ -32,7 +32,9 @@ inline std::string Convert(std::string_view input,
                            std::size_t buffer = kWholeLineBuffer) {
   FakeInputFile in{std::string(input), chunk};
   FakeOutputFile out;
-  Check(ConvertLines(arrangement, &in, &out, buffer).kind ==
+  Check(ConvertLines(&in, &out,
+                     {.arrangement = arrangement, .read_buffer = buffer})
+                .kind ==
             RunEnd::Kind::Complete,
         "in-memory files never fail");
   return out.written();

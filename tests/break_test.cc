@@ -10,9 +10,9 @@
 
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
-#include "tests/listing.h"
-#include "tests/poll_until.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/listing.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/temp_file_lock.h"
 
 namespace vunda_test {

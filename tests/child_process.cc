@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/poll_until.h"
+#include "tests/support/poll_until.h"
 
 namespace vunda_test {
 

@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "tests/child_process.h"
-#include "tests/listing.h"
+#include "tests/support/listing.h"
 #include "tests/run_fixture.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vunda_test {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tests/child_process.h"
-#include "tests/listing.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/listing.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vunda_test {
 

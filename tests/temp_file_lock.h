@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "tests/child_process.h"
-#include "tests/run_lock.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/run_lock.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vunda_test {
 

@@ -11,13 +11,13 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/case_name.h"
+#include "tests/support/case_name.h"
 #include "tests/child_process.h"
-#include "tests/listing.h"
-#include "tests/poll_until.h"
+#include "tests/support/listing.h"
+#include "tests/support/poll_until.h"
 #include "tests/pty_session.h"
-#include "tests/run_lock.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/run_lock.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/temp_file_lock.h"
 
 namespace vunda_test {

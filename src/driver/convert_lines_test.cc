@@ -18,7 +18,7 @@
 #include "linefile/line_reader.h"
 #include "platform/worker.h"
 #include "reshape/record_reshaper.h"
-#include "tests/listing.h"
+#include "tests/support/listing.h"
 
 namespace vunda {
 namespace {
@@ -160,8 +160,10 @@ Outcome RunWith(Convert convert, const std::string& listing,
 auto BatchedConvert(std::size_t batch_units, Worker* worker = nullptr) {
   return [batch_units, worker](SplitArrangement arrangement, InputFile* input,
                                OutputFile* output) {
-    return ConvertLines(arrangement, input, output,
-                        LineReader::kDefaultBufferSize, batch_units, worker);
+    return ConvertLines(input, output,
+                        {.arrangement = arrangement,
+                         .batch_units = batch_units,
+                         .write_behind = worker});
   };
 }
 
@@ -383,7 +385,9 @@ TEST(ConvertLinesTest, LongLinesInPiecesConvertAsWholeLines) {
       SCOPED_TRACE(buffer);
       FakeInputFile input(listing, 13);
       FakeOutputFile output;
-      ASSERT_EQ(ConvertLines(arrangement, &input, &output, buffer).kind,
+      ASSERT_EQ(ConvertLines(&input, &output,
+                             {.arrangement = arrangement, .read_buffer = buffer})
+                    .kind,
                 RunEnd::Kind::Complete);
       EXPECT_EQ(output.written(), whole.written());
     }
@@ -401,8 +405,7 @@ TEST(ConvertLinesTest, ReadFailureInsideALongLineStopsAtThatLine) {
     input.FailReadAt(fail_at, 162);
     return buffer == 0
                ? ReferenceConvert(SplitArrangement::Interleaved, &input, output)
-               : ConvertLines(SplitArrangement::Interleaved, &input, output,
-                              buffer);
+               : ConvertLines(&input, output, {.read_buffer = buffer});
   };
   FakeOutputFile complete;
   ASSERT_EQ(convert(0, listing.size() + 1, &complete).kind,

@@ -144,20 +144,6 @@ std::string NotMoved(const MoveOutcome& moved, const std::string& replaced,
          system_words + "); " + text_left + ": " + advice;
 }
 
-// Reads the input's head ahead; true when its lines end in LF alone, which
-// the run refuses before it writes anything, since it would take the
-// whole file for one line.
-bool EndsLinesInLfAlone(InputHead* head) {
-  head->ReadAhead();
-  return head->EndsLinesInLfAlone();
-}
-
-RunEnd RefusedForLfAlone(const std::string& name) {
-  return RunEnd::Notice(Cannot("convert " + QuotedName(name),
-                               "its lines end in LF alone, not CR LF (convert "
-                               "it with unix2dos first)"));
-}
-
 // An input that opens, but cannot be converted in place, is told so.
 std::string CannotOpenInput(const std::string& name, int error) {
   return error == kNotRegularFile || error == kOpenForWritingByAnotherProgram
@@ -179,15 +165,14 @@ void RunDriver::StandardErrorWaitReport::StillWaiting(const std::string& name,
   WriteText(error_, line + "\n");
 }
 
-RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
-                    OutputFile* output, std::size_t read_buffer,
-                    std::size_t batch_units, Worker* write_behind) {
-  LineWriter writer(output, batch_units, write_behind);
+RunEnd ConvertLines(InputFile* input, OutputFile* output,
+                    const ConversionOptions& options) {
+  LineWriter writer(output, options.batch_units, options.write_behind);
   InputAfterOutput paced_input(input, &writer);
   // A long line's first piece must hold every fixed column of a record.
   LineReader reader(&paced_input,
-                    std::max(read_buffer, kRecordLayout.TailFirst()));
-  RecordReshaper reshaper(arrangement);
+                    std::max(options.read_buffer, kRecordLayout.TailFirst()));
+  RecordReshaper reshaper(options.arrangement);
   // Built into the reader's loop over the lines at hand, with the whole of
   // the line's conversion (output_line.h says why); a lambda takes the
   // attribute in this form.
@@ -243,6 +228,22 @@ int RunDriver::ShowInformation(const std::string& text) {
   return FinishWithStatus(console_, written ? kCompleteStatus : kFailureStatus);
 }
 
+// Reads the input's `text` ahead and refuses it, before any output is set
+// up, where its lines end in LF alone, since the run would take the whole
+// file for one line; else hands it on, read ahead, to `write`, which sets
+// the output up and converts into it. Both kinds of run come this way.
+template <typename Write>
+RunEnd RunDriver::ConvertText(InputFile* text, const std::string& name,
+                              Write write) {
+  InputHead head(text);
+  head.ReadAhead();
+  if (head.EndsLinesInLfAlone())
+    return RunEnd::Notice(Cannot("convert " + QuotedName(name),
+                                 "its lines end in LF alone, not CR LF "
+                                 "(convert it with unix2dos first)"));
+  return write(&head);
+}
+
 RunEnd RunDriver::Convert(RunPlan plan) {
   if (!plan.InPlace())
     DecideByIdentity(&plan, files_->LookUp(plan.written_name, Links::Follow),
@@ -253,28 +254,27 @@ RunEnd RunDriver::Convert(RunPlan plan) {
   Opened<InputFile> input = files_->OpenInput(plan.input_name, &input_facts);
   if (!input.file)
     return RunEnd::Notice(CannotOpenInput(plan.input_name, input.error));
-  InputHead head(input.file.get());
-  if (EndsLinesInLfAlone(&head))
-    return RefusedForLfAlone(plan.input_name);
-  Opened<OpenedOutput> output =
-      files_->OpenOutput(plan.written_name, &wait_report_);
-  if (!output.file)
-    return RunEnd::Notice(Cannot(
-        "create output " + QuotedName(plan.written_name), Why(output.error)));
-  // The file opened decides, since the name may lead elsewhere by now. Both
-  // files are let go before the input is held, so that the run never waits
-  // for its own lock.
-  DecideByIdentity(&plan, output.file->Facts(), input_facts);
-  if (plan.InPlace()) {
-    output.file.reset();
-    input.file.reset();
-    return ConvertInPlace(plan);
-  }
-  Opened<OutputFile> emptied = output.file->Empty();
-  if (!emptied.file)
-    return RunEnd::Notice(Cannot(
-        "empty output " + QuotedName(plan.written_name), Why(emptied.error)));
-  return ConvertLinesOf(plan, &head, input_facts, emptied.file.get());
+  return ConvertText(input.file.get(), plan.input_name, [&](InputFile* text) {
+    Opened<OpenedOutput> output =
+        files_->OpenOutput(plan.written_name, &wait_report_);
+    if (!output.file)
+      return RunEnd::Notice(Cannot(
+          "create output " + QuotedName(plan.written_name), Why(output.error)));
+    // The file opened decides, since the name may lead elsewhere by now.
+    // Both files are let go before the input is held, so that the run
+    // never waits for its own lock.
+    DecideByIdentity(&plan, output.file->Facts(), input_facts);
+    if (plan.InPlace()) {
+      output.file.reset();
+      input.file.reset();
+      return ConvertInPlace(plan);
+    }
+    Opened<OutputFile> emptied = output.file->Empty();
+    if (!emptied.file)
+      return RunEnd::Notice(Cannot(
+          "empty output " + QuotedName(plan.written_name), Why(emptied.error)));
+    return ConvertLinesOf(plan, text, input_facts, emptied.file.get());
+  });
 }
 
 // Only a regular file never waits for more input, so only then is the
@@ -285,9 +285,10 @@ RunEnd RunDriver::ConvertLinesOf(const RunPlan& plan, InputFile* input,
                                  OutputFile* output) {
   const bool behind =
       input_facts.regular && input_facts.size >= smallest_written_behind_;
-  return ConvertLines(
-      plan.arrangement, input, output, LineReader::kDefaultBufferSize,
-      LineWriter::kDefaultBatchUnits, behind ? writer_thread_ : nullptr);
+  ConversionOptions options;
+  options.arrangement = plan.arrangement;
+  options.write_behind = behind ? writer_thread_ : nullptr;
+  return ConvertLines(input, output, options);
 }
 
 // The converted text goes to the temp file, which then takes the replaced
@@ -312,24 +313,23 @@ RunEnd RunDriver::ConvertInPlace(const RunPlan& plan) {
     return RunEnd::Notice(
         Cannot("read the access list of " + QuotedName(input_name),
                Why(input_facts.access_list_error)));
-  InputHead head(input.file->Text());
-  if (EndsLinesInLfAlone(&head))
-    return RefusedForLfAlone(input_name);
-  Opened<TempFile> temp =
-      files_->CreateTemp(std::string(kTempName), input_facts, &wait_report_);
-  if (!temp.file)
-    return RunEnd::Notice(Cannot("create " + std::string(kTempName) +
-                                     " in the working directory " +
-                                     QuotedName(files_->WorkingDirectory()),
-                                 WhyNoTemp(temp.error)));
-  if (auto changed = ChangedWhileWaiting(input_name, input_facts))
-    return RunEnd::Notice(*changed);
-  const RunEnd end =
-      ConvertLinesOf(plan, &head, input_facts, temp.file->Output());
-  if (end.kind != RunEnd::Kind::Complete)
-    return end;
-  return EndOfMove(*plan.replaced_name, input_facts,
-                   temp.file->MoveInto(*plan.replaced_name, *input.file));
+  return ConvertText(input.file->Text(), input_name, [&](InputFile* text) {
+    Opened<TempFile> temp =
+        files_->CreateTemp(std::string(kTempName), input_facts, &wait_report_);
+    if (!temp.file)
+      return RunEnd::Notice(Cannot("create " + std::string(kTempName) +
+                                       " in the working directory " +
+                                       QuotedName(files_->WorkingDirectory()),
+                                   WhyNoTemp(temp.error)));
+    if (auto changed = ChangedWhileWaiting(input_name, input_facts))
+      return RunEnd::Notice(*changed);
+    const RunEnd end =
+        ConvertLinesOf(plan, text, input_facts, temp.file->Output());
+    if (end.kind != RunEnd::Kind::Complete)
+      return end;
+    return EndOfMove(*plan.replaced_name, input_facts,
+                     temp.file->MoveInto(*plan.replaced_name, *input.file));
+  });
 }
 
 // Why the temp file could not be set up. Only the owner of a leftover

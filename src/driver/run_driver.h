@@ -20,19 +20,25 @@ namespace vunda {
 
 class Console;
 
+// How ConvertLines converts: the arrangement of its splits; lines longer
+// than `read_buffer` pass in pieces; complete units leave in batches of up
+// to `batch_units`. Given `write_behind`, full batches are written behind
+// the conversion on it; only for an input that never waits for more (a
+// regular file), since complete units are then written out only before a
+// failure is reported, not before every read.
+struct ConversionOptions {
+  SplitArrangement arrangement = SplitArrangement::Interleaved;
+  std::size_t read_buffer = LineReader::kDefaultBufferSize;
+  std::size_t batch_units = LineWriter::kDefaultBatchUnits;
+  Worker* write_behind = nullptr;
+};
+
 // Passes every input line through a RecordReshaper into the output, then
 // closes the input and the output, in memory that does not grow with the
-// input: lines longer than `read_buffer` pass in pieces, and complete
-// units leave in batches of up to `batch_units`. A failed read, write or
-// close stops it with the input line it happened at. Given a worker, full
-// batches are written behind the conversion on it; only for an input that
-// never waits for more (a regular file), since complete units are then
-// written out only before a failure is reported, not before every read.
-RunEnd ConvertLines(SplitArrangement arrangement, InputFile* input,
-                    OutputFile* output,
-                    std::size_t read_buffer = LineReader::kDefaultBufferSize,
-                    std::size_t batch_units = LineWriter::kDefaultBatchUnits,
-                    Worker* write_behind = nullptr);
+// input. A failed read, write or close stops it with the input line it
+// happened at.
+RunEnd ConvertLines(InputFile* input, OutputFile* output,
+                    const ConversionOptions& options);
 
 // The smallest input whose output the program writes behind the
 // conversion: below it, starting a thread and handing it each batch took
@@ -74,6 +80,8 @@ class RunDriver {
  private:
   int ShowInformation(const std::string& text);
   RunEnd Convert(RunPlan plan);
+  template <typename Write>
+  RunEnd ConvertText(InputFile* text, const std::string& name, Write write);
   RunEnd ConvertInPlace(const RunPlan& plan);
   std::optional<std::string> ChangedWhileWaiting(const std::string& input,
                                                  const FileFacts& held);

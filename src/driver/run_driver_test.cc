@@ -10,7 +10,7 @@
 #include "linefile/fake_worker.h"
 #include "platform/fake_console.h"
 #include "platform/fake_file_system.h"
-#include "tests/listing.h"
+#include "tests/support/listing.h"
 
 namespace vunda {
 namespace {

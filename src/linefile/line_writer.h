@@ -13,7 +13,7 @@
 #include "linefile/io_failure.h"
 #include "linefile/line_bytes.h"
 #include "linefile/worker_port.h"
-#include "reshape/copy_bytes.h"
+#include "base/copy_bytes.h"
 
 namespace vunda {
 

@@ -13,7 +13,7 @@
 #include "linefile/fake_files.h"
 #include "linefile/fake_worker.h"
 #include "linefile/io_failure.h"
-#include "tests/case_name.h"
+#include "tests/support/case_name.h"
 
 namespace vunda {
 namespace {

@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "platform/file_system.h"
-#include "tests/posix_acl.h"
-#include "tests/run_lock.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/posix_acl.h"
+#include "tests/support/run_lock.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vunda {
 namespace {

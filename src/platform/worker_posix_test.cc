@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/worker.h"
-#include "tests/poll_until.h"
+#include "tests/support/poll_until.h"
 
 namespace vunda {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/case_name.h"
+#include "tests/support/case_name.h"
 
 namespace vunda {
 namespace {

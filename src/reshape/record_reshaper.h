@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "reshape/copy_bytes.h"
+#include "base/copy_bytes.h"
 #include "reshape/line_class.h"
 #include "reshape/narrow_join.h"
 #include "reshape/output_line.h"

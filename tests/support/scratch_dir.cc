@@ -1,4 +1,4 @@
-#include "tests/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
-#ifndef VUNDA_TESTS_SCRATCH_DIR_H_
-#define VUNDA_TESTS_SCRATCH_DIR_H_
+#ifndef VUNDA_TESTS_SUPPORT_SCRATCH_DIR_H_
+#define VUNDA_TESTS_SUPPORT_SCRATCH_DIR_H_
 
 // A fresh temporary directory for one test, removed afterwards, with
 // helpers to write and read its files.
@@ -49,4 +49,4 @@ OpenFile StateOf(int fd);
 
 }  // namespace vunda_test
 
-#endif  // VUNDA_TESTS_SCRATCH_DIR_H_
+#endif  // VUNDA_TESTS_SUPPORT_SCRATCH_DIR_H_

@@ -1,5 +1,5 @@
-#ifndef VUNDA_TESTS_RUN_LOCK_H_
-#define VUNDA_TESTS_RUN_LOCK_H_
+#ifndef VUNDA_TESTS_SUPPORT_RUN_LOCK_H_
+#define VUNDA_TESTS_SUPPORT_RUN_LOCK_H_
 
 // The locks runs take, for tests that hold one as another run or another
 // program would: an open-file-description lock on the whole file, a
@@ -43,4 +43,4 @@ inline bool Unlocked(const char* path) { return LockOn(path) == F_UNLCK; }
 
 }  // namespace vunda_test
 
-#endif  // VUNDA_TESTS_RUN_LOCK_H_
+#endif  // VUNDA_TESTS_SUPPORT_RUN_LOCK_H_

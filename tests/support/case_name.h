@@ -1,5 +1,5 @@
-#ifndef VUNDA_TESTS_CASE_NAME_H_
-#define VUNDA_TESTS_CASE_NAME_H_
+#ifndef VUNDA_TESTS_SUPPORT_CASE_NAME_H_
+#define VUNDA_TESTS_SUPPORT_CASE_NAME_H_
 
 // Rows of parameterised tests carry a name: it names the test case, and a
 // failing case prints it instead of the row's bytes.
@@ -29,4 +29,4 @@ struct CaseName {
 
 }  // namespace vunda_test
 
-#endif  // VUNDA_TESTS_CASE_NAME_H_
+#endif  // VUNDA_TESTS_SUPPORT_CASE_NAME_H_

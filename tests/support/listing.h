@@ -1,5 +1,5 @@
-#ifndef VUNDA_TESTS_LISTING_H_
-#define VUNDA_TESTS_LISTING_H_
+#ifndef VUNDA_TESTS_SUPPORT_LISTING_H_
+#define VUNDA_TESTS_SUPPORT_LISTING_H_
 
 // A small listing with a wide record, a narrow pair and ordinary lines, and
 // what it converts to in both arrangements.
@@ -144,4 +144,4 @@ inline std::string LongListing(const std::string& tag, int blocks,
 
 }  // namespace vunda_test
 
-#endif  // VUNDA_TESTS_LISTING_H_
+#endif  // VUNDA_TESTS_SUPPORT_LISTING_H_

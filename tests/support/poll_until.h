@@ -1,5 +1,5 @@
-#ifndef VUNDA_TESTS_POLL_UNTIL_H_
-#define VUNDA_TESTS_POLL_UNTIL_H_
+#ifndef VUNDA_TESTS_SUPPORT_POLL_UNTIL_H_
+#define VUNDA_TESTS_SUPPORT_POLL_UNTIL_H_
 
 // Waits for what another process or thread does, where it has no way to
 // say that it is done: a file written, a file held open, a thread gone.
@@ -23,4 +23,4 @@ bool PollUntil(Condition condition, int attempts = 4000) {
 
 }  // namespace vunda_test
 
-#endif  // VUNDA_TESTS_POLL_UNTIL_H_
+#endif  // VUNDA_TESTS_SUPPORT_POLL_UNTIL_H_

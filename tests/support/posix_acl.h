@@ -1,5 +1,5 @@
-#ifndef VUNDA_TESTS_POSIX_ACL_H_
-#define VUNDA_TESTS_POSIX_ACL_H_
+#ifndef VUNDA_TESTS_SUPPORT_POSIX_ACL_H_
+#define VUNDA_TESTS_SUPPORT_POSIX_ACL_H_
 
 // POSIX ACLs for tests, built and read as the extended attributes the
 // kernel keeps them in, so that no ACL library or tool is needed.
@@ -81,4 +81,4 @@ inline bool SetAcl(const std::string& path, const std::string& bytes,
 
 }  // namespace vunda_test
 
-#endif  // VUNDA_TESTS_POSIX_ACL_H_
+#endif  // VUNDA_TESTS_SUPPORT_POSIX_ACL_H_

@@ -1,5 +1,5 @@
-#ifndef VUNDA_RESHAPE_COPY_BYTES_H_
-#define VUNDA_RESHAPE_COPY_BYTES_H_
+#ifndef VUNDA_BASE_COPY_BYTES_H_
+#define VUNDA_BASE_COPY_BYTES_H_
 
 #include <cstddef>
 #include <cstring>
@@ -39,4 +39,4 @@ namespace vunda {
 
 }  // namespace vunda
 
-#endif  // VUNDA_RESHAPE_COPY_BYTES_H_
+#endif  // VUNDA_BASE_COPY_BYTES_H_
