@@ -15,18 +15,15 @@ LineWriter::LineWriter(OutputFile* file, std::size_t batch_units,
                        Worker* worker)
     : file_(file),
       worker_(worker),
-      capacity_(std::max<std::size_t>(batch_units, 1) * kWriteUnit) {
-  const std::size_t batches = worker_ ? kBatchesWithAWorker : 1;
-  batches_.reserve(batches);
-  for (std::size_t i = 0; i < batches; ++i)
-    batches_.emplace_back(capacity_);
-  Fill(0);
-}
-
-void LineWriter::Fill(std::size_t index) {
-  filling_ = index;
-  buffer_ = batches_[index].bytes.get();
-  unit_lines_ = batches_[index].unit_lines.get();
+      capacity_(std::max<std::size_t>(batch_units, 1) * kWriteUnit),
+      filling_(capacity_),
+      buffer_(filling_.bytes.get()),
+      unit_lines_(filling_.unit_lines.get()) {
+  if (!worker_)
+    return;
+  batches_behind_.reserve(kBatchesBehind);
+  for (std::size_t i = 0; i < kBatchesBehind; ++i)
+    batches_behind_.emplace_back(capacity_);
 }
 
 LineWriter::~LineWriter() {
@@ -76,36 +73,34 @@ void LineWriter::Put(std::string_view bytes) {
   }
 }
 
-// The rest past `size` is the partial unit and the line being built, a
-// few bytes; a unit's line is noted again by the line that completes it.
 void LineWriter::SendOut(std::size_t size) {
   if (size == 0)
     return;
-  const char* const rest = buffer_ + size;
   if (worker_)
     HandToWorker(size);
   else
     WriteOutHere(size);
-  std::memmove(buffer_, rest, used_ - size);
+  std::memmove(buffer_, buffer_ + size, used_ - size);
   used_ -= size;
 }
 
 void LineWriter::WriteOutHere(std::size_t size) {
-  if (std::optional<IoFailure> failure =
-          WriteOut(batches_[filling_], size, input_line_))
+  if (std::optional<IoFailure> failure = WriteOut(filling_, size, input_line_))
     throw *failure;
 }
 
 void LineWriter::HandToWorker(std::size_t size) {
-  if (behind_ + 1 == batches_.size())
-    TakeBackOldest();  // the batch to fill next is the oldest behind
-  Batch* const full = &batches_[filling_];
+  if (behind_ == batches_behind_.size())
+    TakeBackOldest();
+  Batch* const full =
+      &batches_behind_[(oldest_ + behind_) % batches_behind_.size()];
+  std::memcpy(full->bytes.get(), buffer_, size);
+  std::copy_n(unit_lines_, size / kWriteUnit, full->unit_lines.get());
   full->size = size;
   full->failure.reset();
   // Queuing can run out of memory, and the ring is then as it was.
   worker_->Start([this, full] { WriteBehind(full); });
   ++behind_;
-  Fill((filling_ + 1) % batches_.size());
 }
 
 // Every unit handed to the worker is whole, so no report needs the line
@@ -121,9 +116,10 @@ void LineWriter::WriteBehind(Batch* batch) {
 // later wait throws it again.
 void LineWriter::TakeBackOldest() {
   worker_->WaitUntilUnfinished(behind_ - 1);
-  if (const std::optional<IoFailure>& failure = batches_[oldest_].failure)
+  if (const std::optional<IoFailure>& failure =
+          batches_behind_[oldest_].failure)
     throw *failure;
-  oldest_ = (oldest_ + 1) % batches_.size();
+  oldest_ = (oldest_ + 1) % batches_behind_.size();
   --behind_;
 }
 

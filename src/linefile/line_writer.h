@@ -34,9 +34,8 @@ namespace vunda {
 // failure is reported as if every unit had been written alone.
 //
 // Given a Worker, the writer writes full batches behind the conversion:
-// each full batch is handed to the worker as it is, which writes the
-// batches in order while the next one is built in another, and a failure
-// it meets is thrown when the run next takes a batch back, at
+// the worker writes them, in order, while the next one is built, and a
+// failure it meets is thrown when the run next takes a batch back, at
 // WriteOutCompleteUnits or at Close. The worker writes nothing after the
 // first failure, so the output and the report are the same as when the
 // run writes each batch itself.
@@ -98,8 +97,8 @@ class LineWriter {
     std::optional<IoFailure> failure;
   };
   // With a worker: two batches for it, so that it has the next one at
-  // hand whenever it finishes one, and the one being filled.
-  static constexpr std::size_t kBatchesWithAWorker = 3;
+  // hand whenever it finishes one.
+  static constexpr std::size_t kBatchesBehind = 2;
 
   void Put(std::string_view bytes);
   // Takes an Appender's line so far, from `line_start` to `used` in the
@@ -118,18 +117,16 @@ class LineWriter {
     while (++unit < end)
       unit_lines_[unit] = input_line_;
   }
-  // Sends the filling batch's first `size` bytes, whole units, to be
-  // written, and carries the rest to the front of the batch filled next.
+  // Sends the batch's first `size` bytes, whole units, to be written, and
+  // carries the rest to its front.
   void SendOut(std::size_t size);
   void SendOutCompleteUnits() { SendOut(used_ - used_ % kWriteUnit); }
   // Writes the filling batch's first `size` bytes on the run's own thread,
   // and throws the failure that stops it.
   void WriteOutHere(std::size_t size);
-  // Hands the filling batch, its first `size` bytes to be written, to the
-  // worker, and takes up the next batch of the ring to fill.
+  // Copies the filling batch's first `size` bytes, and their units' lines,
+  // into the next batch behind, which the worker then writes.
   void HandToWorker(std::size_t size);
-  // Makes batch `index` the one that lines are built in.
-  void Fill(std::size_t index);
   // The worker's job for `batch`: writes it unless a batch before it failed.
   void WriteBehind(Batch* batch);
   // Waits until the worker is done with the oldest batch handed to it, and
@@ -143,17 +140,19 @@ class LineWriter {
   OutputFile* file_;
   Worker* worker_;
   std::size_t capacity_;
-  // The batches, each with room past its capacity for a line's fixed
-  // pieces. Without a worker, one, which the run fills and writes. With
-  // one, a ring: `behind_` batches from `oldest_` on are the worker's, not
-  // yet taken back, and the next one, `filling_`, is being filled.
-  std::vector<Batch> batches_;
+  // Lines are always built in the same batch, with room past its capacity
+  // for a line's fixed pieces, which this thread's cache then holds: with a
+  // worker, building them in batches that the worker's thread read last
+  // took more time than copying each full batch behind.
+  Batch filling_;
+  // The filling batch's own, at hand for every line; they never change.
+  char* const buffer_;
+  std::uint64_t* const unit_lines_;
+  // With a worker, a ring of the batches behind: `behind_` of them from
+  // `oldest_` on are the worker's, not yet taken back.
+  std::vector<Batch> batches_behind_;
   std::size_t oldest_ = 0;
   std::size_t behind_ = 0;
-  std::size_t filling_ = 0;
-  // The filling batch's own, at hand for every line.
-  char* buffer_;
-  std::uint64_t* unit_lines_;
   // Set by the worker's jobs alone, once one has failed.
   bool worker_stopped_ = false;
   std::size_t used_ = 0;
@@ -216,8 +215,10 @@ class LineWriter::Appender {
       MakeRoom();
     line_start_ = out_;
   }
-  // Takes up the writer's batch where the writer has left it: the slow
-  // paths may have handed the batch on and taken up another.
+  // Takes up the writer's batch where the writer has left it. The batch
+  // itself never changes, but reading it again here, rather than keeping
+  // it across the slow paths, frees a register in the loop over the lines
+  // (1.4 fewer instructions a line).
   [[gnu::always_inline]] void TakeUpBatch() {
     buffer_ = writer_->buffer_;
     out_ = buffer_ + writer_->used_;
