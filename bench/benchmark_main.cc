@@ -26,6 +26,8 @@
 #include "bench/listing_generator.h"
 #include "bench/measure.h"
 #include "linefile/line_writer.h"
+#include "reshape/record_layout.h"
+#include "reshape/split_arrangement.h"
 
 namespace vunda::bench {
 namespace {
@@ -36,6 +38,28 @@ std::vector<int> ParseSizes(const char* list) {
   for (std::string item; std::getline(in, item, ',');)
     sizes.push_back(std::stoi(item));
   return sizes;
+}
+
+// The awk peer's command line for `input`: the record layout's widths and
+// `arrangement`'s fields, from the layout's own table.
+std::vector<std::string> AwkConversion(const std::string& awk,
+                                       SplitArrangement arrangement,
+                                       const std::string& input) {
+  const RecordLayout& layout = kRecordLayout;
+  const std::size_t row = static_cast<std::size_t>(arrangement);
+  std::string upper, lower;
+  for (std::size_t slot = 0; slot < layout.slots(); ++slot) {
+    upper += std::to_string(layout.UpperField(row, slot)) + " ";
+    lower += std::to_string(layout.LowerField(row, slot)) + " ";
+  }
+  return {"awk",
+          "-v", "key=" + std::to_string(layout.key_width),
+          "-v", "field=" + std::to_string(layout.field_width),
+          "-v", "fields=" + std::to_string(layout.fields),
+          "-v", "boundary=" + std::to_string(layout.narrow_wide_boundary),
+          "-v", "upper_fields=" + upper,
+          "-v", "lower_fields=" + lower,
+          "-f", awk, input};
 }
 
 void CheckSameOutput(const std::string& vunda, const std::string& awk,
@@ -50,7 +74,10 @@ void CheckSameOutput(const std::string& vunda, const std::string& awk,
     args = {vunda, ours, "/err"};
   }
   Measure(args, "/dev/null");
-  Measure({"awk", "-v", block ? "block=1" : "block=0", "-f", awk, input},
+  Measure(AwkConversion(awk,
+                        block ? SplitArrangement::Block
+                              : SplitArrangement::Interleaved,
+                        input),
           theirs);
   if (!SameBytes(ours, theirs)) {
     std::fprintf(stderr, "awk and vunda disagree (%s)\n",
@@ -166,7 +193,7 @@ int Main(int argc, char** argv) {
          {}},
         {"cat IN > OUT", {"cat", input}, nullptr, {}},
         {"awk (same conversion)",
-         {"awk", "-v", "block=0", "-f", awk, input},
+         AwkConversion(awk, SplitArrangement::Interleaved, input),
          nullptr,
          {}},
         // The same pair, each run writing a new output file.

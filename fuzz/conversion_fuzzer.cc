@@ -29,8 +29,7 @@ void CheckOutputForm(std::string_view out) {
 }
 
 // The wide lines whose Interleaved split joins back into them: from one
-// past the boundary to the longest whose upper line is narrow again (79 to
-// 119 bytes).
+// past the boundary to the longest whose upper line is narrow again.
 constexpr std::size_t kShortestWide = kRecordLayout.narrow_wide_boundary + 1;
 constexpr std::size_t kLongestReturning =
     kRecordLayout.FixedBytes() +

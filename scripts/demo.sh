@@ -19,13 +19,31 @@ echo
 vunda=$root/build/vunda
 sample=$root/examples/survey.lst
 
+# The record layout, as its table gives it: every column the demo shows
+# follows from these.
+layout() {
+  sed -n "s/^ *\.$1 = \([0-9]*\),$/\1/p" "$root/src/reshape/record_layout.h"
+}
+key_width=$(layout key_width)
+field_width=$(layout field_width)
+fields=$(layout fields)
+boundary=$(layout narrow_wide_boundary)
+first_field=$((key_width + 2))
+# A narrow line's fixed part: the letter, the key and half the fields.
+narrow=$((1 + key_width + fields / 2 * field_width))
+# A column ruler as wide as that: a dot a column, + at each fifth, the
+# tens' digit at each tenth.
+ruler=$(awk -v n="$narrow" 'BEGIN {
+  for (c = 1; c <= n; c++)
+    printf "%s", c % 10 == 0 ? (c / 10) % 10 : c % 5 == 0 ? "+" : "." }')
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 tr -d '\r' <"$sample" >before.txt
 header=$(grep '^\* bod' before.txt)
-record=$(grep -m1 '^Q.\{78\}' before.txt)  # the first wide record
-key=${record:1:13}
+record=$(grep -m1 "^Q.\{$boundary\}" before.txt)  # the first wide record
+key=${record:1:$key_width}
 
 # Every line of a result, cut to fit, marked + when the input lacked it.
 listing() {
@@ -35,42 +53,42 @@ listing() {
       print mark " " (length($0) > 76 ? substr($0, 1, 73) "..." : $0) }'
 }
 
-# The lines of key $key in a result, columns 1-56 and 57 on apart, under a
-# ruler and the header's labels, each field named by the label of the
-# wide record's column it came from.
+# The lines of key $key in a result, a narrow line's fixed columns and the
+# rest apart, under a ruler and the header's labels, each field named by
+# the label of the wide record's column it came from.
 pair() {
-  local lines
+  local lines named
   lines=$(tr -d '\r' <"$1" | grep "^.$key")
-  printf '       %s\n' "....+....1....+....2....+....3....+....4....+....5....+."
-  printf '       %s\n' "${header:0:56}"
+  printf '       %s\n' "$ruler" "${header:0:$narrow}"
   while IFS= read -r line; do
-    printf '  %-4s %s\n' "${line:0:1}:" "${line:0:56}"
-    if [ ${#line} -gt 56 ]; then
-      printf '       tail: %s\n' "${line:56}"
+    printf '  %-4s %s\n' "${line:0:1}:" "${line:0:$narrow}"
+    if [ ${#line} -gt "$narrow" ]; then
+      printf '       tail: %s\n' "${line:$narrow}"
     fi
-    fields=$(awk -v line="$line" -v record="$record" -v header="$header" '
+    named=$(awk -v line="$line" -v record="$record" -v header="$header" \
+      -v first="$first_field" -v width="$field_width" -v fields="$fields" '
       BEGIN {
-        for (f = 0; f < 6; f++) {
-          field = substr(line, 15 + 14 * f, 14)
+        for (f = 0; f < fields; f++) {
+          field = substr(line, first + width * f, width)
           if (field == "") break
-          for (w = 0; w < 6; w++)
-            if (substr(record, 15 + 14 * w, 14) == field) {
-              label = substr(header, 15 + 14 * w, 14); gsub(/ /, "", label)
+          for (w = 0; w < fields; w++)
+            if (substr(record, first + width * w, width) == field) {
+              label = substr(header, first + width * w, width)
+              gsub(/ /, "", label)
               out = out " " (w + 1) "=" label
             }
         }
         print out }')
-    printf '       fields:%s\n' "$fields"
+    printf '       fields:%s\n' "$named"
   done <<<"$lines"
 }
 
 echo "== the sample, examples/survey.lst ($(wc -l <before.txt) lines)"
 listing "$sample"
 echo
-echo "The wide record $key, columns 1-56 and 57 on, under the header:"
-printf '       %s\n' "....+....1....+....2....+....3....+....4....+....5....+."
-printf '       %s\n' "${header:0:56}" "${record:0:56}"
-printf '       %s\n' "${header:56}" "${record:56}"
+echo "The wide record $key, columns 1-$narrow and $((narrow + 1)) on, under the header:"
+printf '       %s\n' "$ruler" "${header:0:$narrow}" "${record:0:$narrow}"
+printf '       %s\n' "${header:$narrow}" "${record:$narrow}"
 
 cp "$sample" interleaved.lst
 cp "$sample" block.lst

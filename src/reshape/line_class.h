@@ -92,8 +92,8 @@ inline constexpr std::array<std::array<LineClass, 256>, kLong + 1> kClassOf =
 }  // namespace line_class_internal
 
 // Wide: an upper-line letter ("Q" or "R") and longer than the layout's
-// boundary (79 bytes or more). Narrow: any record letter and shorter (1 to
-// 77 bytes). Everything else, the empty line included, is Ordinary.
+// boundary. Narrow: any record letter and shorter. Everything else, a line
+// at the boundary and the empty line included, is Ordinary.
 // Looked up rather than decided by branches, which mixed listings defeat.
 template <const RecordLayout& kLayout = kRecordLayout>
 inline LineClass ClassifyLine(std::string_view line) {

@@ -87,10 +87,11 @@ struct RecordLayout {
   }
 };
 
-// The listings' own: a 13-byte key, six 14-byte fields in columns 15 to
-// 98, a tail from column 99, and the two arrangements in the order of
-// SplitArrangement's enumerators: Interleaved (fields 1, 3, 5 on the upper
-// line, 2, 4, 6 on the lower) and Block (1, 2, 3 and 4, 5, 6).
+// The listings' own, as the README's and the manual's column tables show
+// it (the configure checks them against it), with the two arrangements in
+// the order of SplitArrangement's enumerators: Interleaved (the odd fields
+// on the upper line, the even ones on the lower) and Block (the first half
+// above, the second below).
 inline constexpr RecordLayout kRecordLayout{
     .key_width = 13,
     .field_width = 14,

@@ -193,8 +193,8 @@ std::vector<ReshapeCase> Cases() {
          {R::Line('R', R::AllFields(), "tail")},
          {R::Line('R', R::Upper(a), "tail"), R::Line('r', R::Lower(a))}});
     // A wide line two bytes past the boundary, where that ends inside
-    // its fields (the listings' 80 bytes: field 5 has 10 of its 14 bytes,
-    // field 6 none): its fields' pieces are short or empty.
+    // its fields (in the listings' layout inside field 5, with field 6
+    // missing): its fields' pieces are short or empty.
     if (L.narrow_wide_boundary + 2 >= L.FixedBytes())
       continue;
     std::string cut = R::Line('Q', R::AllFields());
@@ -303,20 +303,6 @@ TYPED_TEST(RecordReshaperTest, LinesOfAnyLengthPassWhole) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], R::Line('Q', R::Upper(0), std::string(1000, 'w')));
   EXPECT_EQ(out[1], R::Line('q', R::Lower(0)));
-}
-
-// The listings' own layout, as users know it: a 120-byte wide line splits
-// into a 78-byte upper line, which is no narrow line any more.
-TEST(ListingLayoutTest, SplitOf120ByteLineGivesA78ByteUpperLine) {
-  using R = Records<kRecordLayout>;
-  const std::string wide = R::Line('Q', R::AllFields(), std::string(22, 't'));
-  ASSERT_EQ(wide.size(), 120u);
-  const Lines interleaved = Reshape<kRecordLayout>(0, {wide});
-  ASSERT_EQ(interleaved.size(), 2u);
-  EXPECT_EQ(interleaved[0].size(), 78u);
-  EXPECT_EQ(interleaved[1].size(), 56u);
-  EXPECT_EQ(R::Upper(1), (FieldNumbers{1, 2, 3}));
-  EXPECT_EQ(R::Lower(1), (FieldNumbers{4, 5, 6}));
 }
 
 }  // namespace

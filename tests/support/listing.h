@@ -2,15 +2,22 @@
 #define VUNDA_TESTS_SUPPORT_LISTING_H_
 
 // A small listing with a wide record, a narrow pair and ordinary lines, and
-// what it converts to in both arrangements.
+// what it converts to in both arrangements, built from the record layout's
+// table, so that a change of the layout changes them too. The tests that
+// pin the bytes users see by length (78 and 79) keep fixtures of their
+// own.
 
 #include <string>
 #include <vector>
 
+#include "reshape/record_layout.h"
+
 namespace vunda_test {
 
-// One 14-byte field of a record line, all `digit`.
-inline std::string Field(char digit) { return std::string(14, digit); }
+// One field of a record line, all `digit`.
+inline std::string Field(char digit) {
+  return std::string(vunda::kRecordLayout.field_width, digit);
+}
 
 // The fields named by `digits`, one Field each.
 inline std::vector<std::string> Fields(const std::string& digits) {
@@ -20,8 +27,8 @@ inline std::vector<std::string> Fields(const std::string& digits) {
   return fields;
 }
 
-// A record line from readable pieces: its letter, a 13-byte key, fields
-// and a tail.
+// A record line from readable pieces: its letter, a key, fields and a
+// tail.
 inline std::string Record(char letter, const std::string& key,
                           const std::vector<std::string>& fields,
                           const std::string& tail = "") {
@@ -32,8 +39,16 @@ inline std::string Record(char letter, const std::string& key,
   return line + tail;
 }
 
-inline const std::string kKey42 = "PT-0000000042";
-inline const std::string kKey43 = "PT-0000000043";
+// A key of the layout's width: "PT-" and the number, zeros between.
+inline std::string Key(int number) {
+  const std::string digits = std::to_string(number);
+  return "PT-" +
+         std::string(vunda::kRecordLayout.key_width - 3 - digits.size(), '0') +
+         digits;
+}
+
+inline const std::string kKey42 = Key(42);
+inline const std::string kKey43 = Key(43);
 
 inline const std::string kListing =
     "* survey listing\r\n" + Record('Q', kKey42, Fields("123456"), " tail") +
