@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "linefile/line_bytes.h"
 
@@ -17,25 +16,13 @@ namespace vunda {
 inline constexpr std::size_t kBytesPerMarkWord = 64;
 
 // Sets `marks[0]` to `marks[words - 1]` from the `words * 64` bytes at
-// `bytes`, in the first of the forms below, and returns whether any of
-// those bytes is a Ctrl-Z: the same pass tells whether the input may end
-// in a read, which then needs no search of its own where it does not.
+// `bytes`, and returns whether any of those bytes is a Ctrl-Z: the same
+// pass tells whether the input may end in a read, which then needs no
+// search of its own where it does not. With SSE2 compares on x86-64, byte
+// by byte elsewhere; both forms are tested (the second in a build without
+// SSE2).
 bool MarkCarriageReturns(const char* bytes, std::size_t words,
                          std::uint64_t* marks);
-
-namespace cr_marks_internal {
-
-using MarkingForm = bool (*)(const char* bytes, std::size_t words,
-                             std::uint64_t* marks);
-
-// The forms of marking built here that this processor runs, fastest
-// first: AVX-512 and AVX2 compares where the processor has them (asked
-// once), SSE2 compares where every processor of the build has them (every
-// x86-64), and byte by byte. Each gives the same marks and answer, and
-// each is tested.
-std::span<const MarkingForm> FormsThisProcessorRuns();
-
-}  // namespace cr_marks_internal
 
 }  // namespace vunda
 

@@ -9,43 +9,28 @@
 namespace vunda {
 namespace {
 
-// The forms this processor runs, and the one the reader uses.
-std::vector<cr_marks_internal::MarkingForm> EveryForm() {
-  std::vector<cr_marks_internal::MarkingForm> forms;
-  for (cr_marks_internal::MarkingForm form :
-       cr_marks_internal::FormsThisProcessorRuns())
-    forms.push_back(form);
-  forms.push_back(MarkCarriageReturns);
-  return forms;
-}
-
-// Every byte value at many places, CRs at each end of every 16- and
-// 32-byte lane and of every word: each form this processor runs, and the
-// one the reader uses, sets each mark exactly where a CR lies.
-TEST(CrMarksTest, EveryFormMarksExactlyTheCrs) {
+// Every byte value at many places, CRs at each end of every 16-byte lane
+// and of every word: the marks are set exactly where a CR lies. This test
+// also runs over the form built without SSE2.
+TEST(CrMarksTest, MarksExactlyTheCrs) {
   constexpr std::size_t kWords = 5;
   std::string bytes(kWords * kBytesPerMarkWord, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = char(i * 37 % 256);
   for (std::size_t i : {0, 15, 16, 31, 32, 47, 48, 63, 64, 127, 200, 319})
     bytes[i] = '\r';
-  const std::vector<cr_marks_internal::MarkingForm> forms = EveryForm();
-  for (std::size_t f = 0; f < forms.size(); ++f) {
-    SCOPED_TRACE("form " + std::to_string(f));
-    std::vector<std::uint64_t> marks(kWords + 1, 0x5555);
-    forms[f](bytes.data(), kWords, marks.data());
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-      EXPECT_EQ((marks[i / 64] >> (i % 64)) & 1, bytes[i] == '\r' ? 1u : 0u)
-          << "byte " << i;
-    EXPECT_EQ(marks[kWords], 0x5555u) << "no word past the last is touched";
-  }
+  std::vector<std::uint64_t> marks(kWords + 1, 0x5555);
+  MarkCarriageReturns(bytes.data(), kWords, marks.data());
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    EXPECT_EQ((marks[i / 64] >> (i % 64)) & 1, bytes[i] == '\r' ? 1u : 0u)
+        << "byte " << i;
+  EXPECT_EQ(marks[kWords], 0x5555u) << "no word past the last is touched";
 }
 
-// A Ctrl-Z at either end of every lane and word, or none: each form
+// A Ctrl-Z at either end of every lane and word, or none: the marking
 // tells whether one lies among the bytes, whatever else they hold.
-TEST(CrMarksTest, EveryFormTellsWhetherACtrlZIsAmongTheBytes) {
+TEST(CrMarksTest, TellsWhetherACtrlZIsAmongTheBytes) {
   constexpr std::size_t kWords = 5;
-  const std::vector<cr_marks_internal::MarkingForm> forms = EveryForm();
   for (int at : {-1, 0, 15, 16, 31, 32, 63, 64, 200, 319}) {
     std::string bytes(kWords * kBytesPerMarkWord, 'x');
     bytes[5] = '\r';
@@ -53,11 +38,10 @@ TEST(CrMarksTest, EveryFormTellsWhetherACtrlZIsAmongTheBytes) {
     bytes[101] = '\x1b';
     if (at >= 0)
       bytes[std::size_t(at)] = kCtrlZ;
-    for (std::size_t f = 0; f < forms.size(); ++f) {
-      std::vector<std::uint64_t> marks(kWords);
-      EXPECT_EQ(forms[f](bytes.data(), kWords, marks.data()), at >= 0)
-          << "form " << f << ", Ctrl-Z at " << at;
-    }
+    std::vector<std::uint64_t> marks(kWords);
+    EXPECT_EQ(MarkCarriageReturns(bytes.data(), kWords, marks.data()),
+              at >= 0)
+        << "Ctrl-Z at " << at;
   }
 }
 
