@@ -57,14 +57,12 @@ inline const LetterRole& RoleOf(char byte) {
 // does not matter.
 enum LengthBand : unsigned char { kShort, kAtBoundary, kLong };
 
-template <const RecordLayout& kLayout>
 inline constexpr std::size_t kLongestBandedLength =
-    kLayout.narrow_wide_boundary + 1;
+    kRecordLayout.narrow_wide_boundary + 1;
 
-template <const RecordLayout& kLayout>
 inline constexpr auto kBandOfLength = [] {
-  constexpr std::size_t kBoundary = kLayout.narrow_wide_boundary;
-  std::array<LengthBand, kLongestBandedLength<kLayout> + 1> bands{};
+  constexpr std::size_t kBoundary = kRecordLayout.narrow_wide_boundary;
+  std::array<LengthBand, kLongestBandedLength + 1> bands{};
   for (std::size_t length = 0; length < bands.size(); ++length)
     bands[length] = length < kBoundary    ? kShort
                     : length == kBoundary ? kAtBoundary
@@ -95,12 +93,11 @@ inline constexpr std::array<std::array<LineClass, 256>, kLong + 1> kClassOf =
 // boundary. Narrow: any record letter and shorter. Everything else, a line
 // at the boundary and the empty line included, is Ordinary.
 // Looked up rather than decided by branches, which mixed listings defeat.
-template <const RecordLayout& kLayout = kRecordLayout>
 inline LineClass ClassifyLine(std::string_view line) {
   using namespace line_class_internal;
   const char first = line.empty() ? kNoFirstByte : line.front();
-  const LengthBand band = kBandOfLength<kLayout>[std::min(
-      line.size(), kLongestBandedLength<kLayout>)];
+  const LengthBand band =
+      kBandOfLength[std::min(line.size(), kLongestBandedLength)];
   return kClassOf[band][static_cast<unsigned char>(first)];
 }
 

@@ -41,7 +41,6 @@ inline bool CurrentIsUpper(std::string_view pending, std::string_view current) {
 // True when the pending narrow line and the current one form a pair: their
 // letters pair ("Q" with "q" or "Q", "R" with "r" or "R", in either order,
 // but never two lower-case letters) and their keys are the same bytes.
-template <const RecordLayout& kLayout = kRecordLayout>
 inline bool NarrowLinesPair(std::string_view pending,
                             std::string_view current) {
   const char p = pending.front();
@@ -49,19 +48,19 @@ inline bool NarrowLinesPair(std::string_view pending,
   const bool letters_pair = UpperOfLower(c) == p || UpperOfLower(p) == c;
   if (!letters_pair)
     return false;
-  constexpr ColumnRange kKey = kLayout.Key();
+  constexpr ColumnRange kKey = kRecordLayout.Key();
   if (pending.size() >= kKey.last && current.size() >= kKey.last)
     return SameWholeKeys<kKey.width()>(pending.data() + kKey.first - 1,
                                        current.data() + kKey.first - 1);
   return Columns(pending, kKey) == Columns(current, kKey);
 }
 
-template <const RecordLayout& kLayout, typename Out, std::size_t... kSlot>
+template <typename Out, std::size_t... kSlot>
 [[gnu::always_inline]] inline void JoinLaterSlots(
     std::string_view upper, std::string_view lower, bool whole_upper,
     bool whole_lower, Out& out, std::index_sequence<kSlot...>) {
-  ((PutColumns<kLayout.Field(kSlot + 2)>(out, upper, whole_upper),
-    PutColumns<kLayout.Field(kSlot + 2)>(out, lower, whole_lower)),
+  ((PutColumns<kRecordLayout.Field(kSlot + 2)>(out, upper, whole_upper),
+    PutColumns<kRecordLayout.Field(kSlot + 2)>(out, lower, whole_lower)),
    ...);
 }
 
@@ -69,17 +68,18 @@ template <const RecordLayout& kLayout, typename Out, std::size_t... kSlot>
 // both: the upper line's letter, key and first slot, the lower line's
 // first slot, and so on by turns, then the upper line's tail. The lower
 // line's letter, key and columns past its slots are dropped.
-template <const RecordLayout& kLayout = kRecordLayout, typename Out>
+template <typename Out>
 [[gnu::always_inline]] inline void JoinNarrow(std::string_view upper,
                                               std::string_view lower,
                                               Out& out) {
+  constexpr const RecordLayout& kLayout = kRecordLayout;
   constexpr std::size_t kSlotsEnd = kLayout.NarrowTailFirst() - 1;
   const bool whole_upper = upper.size() >= kSlotsEnd;
   const bool whole_lower = lower.size() >= kSlotsEnd;
   PutColumns<ColumnRange{1, kLayout.Field(1).last}>(out, upper, whole_upper);
   PutColumns<kLayout.Field(1)>(out, lower, whole_lower);
-  JoinLaterSlots<kLayout>(upper, lower, whole_upper, whole_lower, out,
-                          std::make_index_sequence<kLayout.slots() - 1>{});
+  JoinLaterSlots(upper, lower, whole_upper, whole_lower, out,
+                 std::make_index_sequence<kLayout.slots() - 1>{});
   out.Bytes(ColumnsFrom(upper, kLayout.NarrowTailFirst()));
   out.EndLine();
 }

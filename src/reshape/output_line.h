@@ -32,14 +32,14 @@ namespace vunda {
 // LineReader::ReadMore hands it on, straight from the read buffer to the
 // writer, and EndLongLine releases what the line leaves behind (a split's
 // lower line).
-template <typename Out, const RecordLayout& kLayout = kRecordLayout>
+template <typename Out>
 concept LineOutput = requires(Out& out, const char* bytes,
                               std::string_view view) {
   out.template Fixed<1>(bytes);
-  out.template Fixed<kLayout.FixedBytes()>(bytes);
+  out.template Fixed<kRecordLayout.FixedBytes()>(bytes);
   out.Bytes(view);
   out.EndLine();
-  requires Out::kFixedRoom >= kLayout.FixedBytes() + 2;
+  requires Out::kFixedRoom >= kRecordLayout.FixedBytes() + 2;
 };
 
 // Every function that hands pieces to an output is always built into its
@@ -86,10 +86,9 @@ template <typename Out>
 // A released line kept as the pieces that make it up end to end: views
 // into the lines it was made from, at most as many as the layout makes a
 // line of.
-template <const RecordLayout& kLayout>
-class OutputLineOf {
+class OutputLine {
  public:
-  static constexpr std::size_t kMaxPieces = MostPieces(kLayout);
+  static constexpr std::size_t kMaxPieces = MostPieces(kRecordLayout);
 
   void Clear() { count_ = 0; }
   void Add(std::string_view piece) {
@@ -116,14 +115,12 @@ class OutputLineOf {
   std::size_t count_ = 0;
 };
 
-using OutputLine = OutputLineOf<kRecordLayout>;
-
 // An output that keeps up to `kLines` released lines as OutputLines.
-template <const RecordLayout& kLayout, std::size_t kLines>
+template <std::size_t kLines>
 class ReleasedLinesOf {
  public:
   // It keeps views, not bytes: any line's fixed pieces fit.
-  static constexpr std::size_t kFixedRoom = kLayout.FixedBytes() + 2;
+  static constexpr std::size_t kFixedRoom = kRecordLayout.FixedBytes() + 2;
 
   void Clear() {
     count_ = 0;
@@ -150,7 +147,7 @@ class ReleasedLinesOf {
     }
   }
 
-  using Line = OutputLineOf<kLayout>;
+  using Line = OutputLine;
   const Line& operator[](std::size_t i) const { return lines_[i]; }
   const Line* begin() const { return lines_.data(); }
   const Line* end() const { return lines_.data() + count_; }

@@ -21,33 +21,31 @@ namespace vunda {
 // Turns a listing's lines, fed in file order, into the output lines: every
 // wide record line is split into its narrow pair, every narrow pair that
 // pairs is joined into one wide line, and every other line passes
-// unchanged, all by the record layout `kLayout`. It holds back at most one
-// narrow line while that line waits for its partner, in room of its own
-// that every narrow line fits. Pure: no I/O, no failure, no copy of what
-// it releases, and no allocation once the room for a long wide line's
-// lower line has grown.
-template <const RecordLayout& kLayout>
-class BasicRecordReshaper {
+// unchanged, all by the record layout. It holds back at most one narrow
+// line while that line waits for its partner, in room of its own that
+// every narrow line fits. Pure: no I/O, no failure, no copy of what it
+// releases, and no allocation once the room for a long wide line's lower
+// line has grown.
+class RecordReshaper {
  public:
   // The lines that one Feed releases, in the order they are to be written.
-  using ReleasedLines = ReleasedLinesOf<kLayout, 3>;
+  using ReleasedLines = ReleasedLinesOf<3>;
 
   // How a line too long to be held whole begins in the output: the lines
   // to write before it, then its own opening, after which the rest of the
   // line follows unchanged.
   struct LongLineStart {
     const ReleasedLines& before;
-    const OutputLineOf<kLayout>& opening;
+    const OutputLine& opening;
   };
 
-  // `arrangement` is a row of the layout's arrangements.
-  explicit BasicRecordReshaper(std::size_t arrangement)
-      : arrangement_(arrangement) {}
+  explicit RecordReshaper(SplitArrangement arrangement)
+      : arrangement_(static_cast<std::size_t>(arrangement)) {}
 
   // Takes the next line and hands the zero to three lines it releases to
   // `out` (see output_line.h), in pieces of the lines fed.
   template <typename Out>
-  requires LineOutput<Out, kLayout>
+  requires LineOutput<Out>
   void Feed(std::string_view line, Out& out);
 
   // Takes the next line and returns the lines it releases, kept as pieces
@@ -77,6 +75,7 @@ class BasicRecordReshaper {
   std::optional<std::string_view> HoldBack(std::string_view line);
   std::optional<std::string_view> ReleasePending();
 
+  // The row of the layout's arrangements.
   std::size_t arrangement_;
   ReleasedLines released_;
   // A narrow line kept in room of its own: narrow lines are shorter than
@@ -91,7 +90,7 @@ class BasicRecordReshaper {
     std::string_view View() const { return {bytes_, size_}; }
 
    private:
-    char bytes_[kLayout.narrow_wide_boundary - 1];
+    char bytes_[kRecordLayout.narrow_wide_boundary - 1];
     std::size_t size_ = 0;
   };
 
@@ -101,39 +100,30 @@ class BasicRecordReshaper {
   // Holds a released pending line while `pending_` takes the next one.
   KeptLine* displaced_ = &kept_[1];
   // A long line's opening and, for a wide one, its lower line.
-  ReleasedLinesOf<kLayout, 2> long_split_;
+  ReleasedLinesOf<2> long_split_;
   // A long wide line's lower line, kept while the line's rest passes.
   std::string long_lower_;
   bool long_line_is_wide_ = false;
 };
-
-// The reshaper of the listings' own records, SplitArrangement choosing the
-// layout's arrangement.
-class RecordReshaper : public BasicRecordReshaper<kRecordLayout> {
- public:
-  explicit RecordReshaper(SplitArrangement arrangement)
-      : BasicRecordReshaper(static_cast<std::size_t>(arrangement)) {}
-};
 using ReleasedLines = RecordReshaper::ReleasedLines;
 
-template <const RecordLayout& kLayout>
 template <typename Out>
-requires LineOutput<Out, kLayout>
-[[gnu::always_inline]] inline void BasicRecordReshaper<kLayout>::Feed(
-    std::string_view line, Out& out) {
-  switch (ClassifyLine<kLayout>(line)) {
+requires LineOutput<Out>
+[[gnu::always_inline]] inline void RecordReshaper::Feed(std::string_view line,
+                                                        Out& out) {
+  switch (ClassifyLine(line)) {
     case LineClass::Wide:
       if (auto pending = ReleasePending())
         PutWholeLine(out, *pending);
-      SplitWide<kLayout>(line, arrangement_, out);
+      SplitWide(line, arrangement_, out);
       break;
     case LineClass::Narrow:
-      if (has_pending_ && NarrowLinesPair<kLayout>(pending_->View(), line)) {
+      if (has_pending_ && NarrowLinesPair(pending_->View(), line)) {
         has_pending_ = false;
         if (CurrentIsUpper(pending_->View(), line))
-          JoinNarrow<kLayout>(line, pending_->View(), out);
+          JoinNarrow(line, pending_->View(), out);
         else
-          JoinNarrow<kLayout>(pending_->View(), line, out);
+          JoinNarrow(pending_->View(), line, out);
       } else if (auto displaced = HoldBack(line)) {
         PutWholeLine(out, *displaced);
       }
@@ -144,36 +134,9 @@ requires LineOutput<Out, kLayout>
   }
 }
 
-template <const RecordLayout& kLayout>
-typename BasicRecordReshaper<kLayout>::LongLineStart
-BasicRecordReshaper<kLayout>::StartLongLine(std::string_view head) {
-  released_.Clear();
-  long_split_.Clear();
-  long_line_is_wide_ = ClassifyLine<kLayout>(head) == LineClass::Wide;
-  if (!long_line_is_wide_) {
-    PutWholeLine(long_split_, head);
-    return {released_, long_split_[0]};
-  }
-  if (auto pending = ReleasePending())
-    PutWholeLine(released_, *pending);
-  // The lower line takes nothing past the fixed columns, which the head
-  // holds; it is kept, since it is written after the head has gone.
-  SplitWide<kLayout>(head, arrangement_, long_split_);
-  long_lower_.clear();
-  long_split_[1].AppendTo(&long_lower_);
-  return {released_, long_split_[0]};
-}
-
-template <const RecordLayout& kLayout>
-std::optional<std::string_view> BasicRecordReshaper<kLayout>::EndLongLine() {
-  if (!long_line_is_wide_)
-    return std::nullopt;
-  long_line_is_wide_ = false;
-  return std::string_view(long_lower_);
-}
-
-template <const RecordLayout& kLayout>
-std::optional<std::string_view> BasicRecordReshaper<kLayout>::HoldBack(
+// Pending lines are taken and given back on every narrow line, so these
+// stay in the header, where the loop over the lines can have them built in.
+inline std::optional<std::string_view> RecordReshaper::HoldBack(
     std::string_view line) {
   const bool displaces = has_pending_;
   std::swap(pending_, displaced_);
@@ -184,15 +147,12 @@ std::optional<std::string_view> BasicRecordReshaper<kLayout>::HoldBack(
   return displaced_->View();
 }
 
-template <const RecordLayout& kLayout>
-std::optional<std::string_view> BasicRecordReshaper<kLayout>::ReleasePending() {
+inline std::optional<std::string_view> RecordReshaper::ReleasePending() {
   if (!has_pending_)
     return std::nullopt;
   has_pending_ = false;
   return pending_->View();
 }
-
-extern template class BasicRecordReshaper<kRecordLayout>;
 
 }  // namespace vunda
 

@@ -13,26 +13,13 @@ namespace {
 using Lines = std::vector<std::string>;
 using FieldNumbers = std::vector<std::size_t>;
 
-// A made-up layout beside the listings' own, with other widths, another
-// number of fields, another boundary and a third arrangement: the
-// reshaper's cases hold for both, so that a change of the layout is one
-// edit of its table.
-inline constexpr RecordLayout kOtherLayout{
-    .key_width = 6,
-    .field_width = 5,
-    .fields = 4,
-    .narrow_wide_boundary = 30,
-    .arrangements = 3,
-    .fields_of = {{{1, 3, 2, 4}, {1, 2, 3, 4}, {4, 1, 3, 2}}},
-};
-static_assert(kOtherLayout.Valid());
+// The layout the reshaper follows: every case below is written in its
+// terms, so that a change of the layout changes them too.
+constexpr const RecordLayout& kLayout = kRecordLayout;
 
-// Record lines of the layout `kLayout`, built from its table: each field
-// `n` is its width of the digit n, so that where a field went shows.
-template <const RecordLayout& kLayout>
+// Record lines of the layout, built from its table: each field `n` is its
+// width of the digit n, so that where a field went shows.
 struct Records {
-  static constexpr const RecordLayout& layout = kLayout;
-
   static std::string Key(char c = 'K') {
     return std::string(kLayout.key_width - 1, c) + "1";
   }
@@ -85,9 +72,8 @@ struct Records {
   }
 };
 
-template <const RecordLayout& kLayout>
 Lines Reshape(std::size_t arrangement, const Lines& input) {
-  BasicRecordReshaper<kLayout> reshaper(arrangement);
+  RecordReshaper reshaper(static_cast<SplitArrangement>(arrangement));
   Lines output;
   for (const std::string& line : input) {
     for (const auto& released : reshaper.Feed(line))
@@ -103,18 +89,16 @@ struct ReshapeCase {
   std::size_t arrangement;
   Lines input;
   Lines expected;
-  // Reshape over the case's layout.
-  Lines (*reshape)(std::size_t arrangement, const Lines& input) = nullptr;
 
   friend std::ostream& operator<<(std::ostream& out, const ReshapeCase& c) {
     return out << c.name;
   }
 };
 
-// The cases, in terms of the layout: the same table for every layout.
-template <typename R>
+// The cases, in terms of the layout.
 std::vector<ReshapeCase> Cases() {
-  const RecordLayout& L = R::layout;
+  using R = Records;
+  const RecordLayout& L = kLayout;
   const FieldNumbers upper = R::Upper(0), lower = R::Lower(0);
   const std::string upper_q = R::Line('Q', upper);
   const std::string lower_q = R::Line('q', lower);
@@ -211,8 +195,6 @@ std::vector<ReshapeCase> Cases() {
                      {'Q' + R::Key() + part(R::Upper(a)),
                       'q' + R::Key() + part(R::Lower(a))}});
   }
-  for (ReshapeCase& c : cases)
-    c.reshape = Reshape<R::layout>;
   return cases;
 }
 
@@ -220,7 +202,7 @@ class ReshapeCaseTest : public testing::TestWithParam<ReshapeCase> {};
 
 TEST_P(ReshapeCaseTest, ReleasesExpectedLines) {
   const ReshapeCase& c = GetParam();
-  EXPECT_EQ(c.reshape(c.arrangement, c.input), c.expected);
+  EXPECT_EQ(Reshape(c.arrangement, c.input), c.expected);
 }
 
 // Each case's test is named after it.
@@ -228,22 +210,13 @@ std::string NameOf(const testing::TestParamInfo<ReshapeCase>& info) {
   return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(ListingLayout, ReshapeCaseTest,
-                         testing::ValuesIn(Cases<Records<kRecordLayout>>()),
-                         NameOf);
-INSTANTIATE_TEST_SUITE_P(OtherLayout, ReshapeCaseTest,
-                         testing::ValuesIn(Cases<Records<kOtherLayout>>()),
+INSTANTIATE_TEST_SUITE_P(Records, ReshapeCaseTest, testing::ValuesIn(Cases()),
                          NameOf);
 
-template <typename R>
-class RecordReshaperTest : public testing::Test {};
-
-using Layouts = testing::Types<Records<kRecordLayout>, Records<kOtherLayout>>;
-TYPED_TEST_SUITE(RecordReshaperTest, Layouts);
+using R = Records;
 
 // Keys are compared whole: keys that differ in any one byte never pair.
-TYPED_TEST(RecordReshaperTest, KeysDifferingInAnyOneByteNeverPair) {
-  using R = TypeParam;
+TEST(RecordReshaperTest, KeysDifferingInAnyOneByteNeverPair) {
   const std::string key = R::Key();
   for (std::size_t at = 0; at < key.size(); ++at) {
     std::string other = key;
@@ -251,19 +224,17 @@ TYPED_TEST(RecordReshaperTest, KeysDifferingInAnyOneByteNeverPair) {
     SCOPED_TRACE(other);
     const Lines input = {R::Line('Q', R::Upper(0)),
                          R::Line('q', R::Lower(0), "", other)};
-    EXPECT_EQ(Reshape<R::layout>(0, input), input);
+    EXPECT_EQ(Reshape(0, input), input);
   }
 }
 
 // A wide line's split in any arrangement, fed back, joins to the wide line
-// with the two lines' fields by turns: for an arrangement of the upper and
-// lower halves in order (the listings' Interleaved), the same bytes, for
+// with the two lines' fields by turns: for Interleaved, the same bytes, for
 // every wide line short enough that its upper line is narrow again. One
 // byte longer, the upper line is as long as the boundary and passes as it
 // is.
-TYPED_TEST(RecordReshaperTest, SplitFedBackJoinsItsFieldsByTurns) {
-  using R = TypeParam;
-  const RecordLayout& L = R::layout;
+TEST(RecordReshaperTest, SplitFedBackJoinsItsFieldsByTurns) {
+  const RecordLayout& L = kLayout;
   const std::size_t longest_returning =
       L.FixedBytes() + (L.narrow_wide_boundary - L.NarrowTailFirst());
   std::mt19937 random(20261223);
@@ -271,12 +242,12 @@ TYPED_TEST(RecordReshaperTest, SplitFedBackJoinsItsFieldsByTurns) {
   for (std::size_t a = 0; a < L.arrangements; ++a) {
     const std::string tail(longest_returning - L.FixedBytes(), 't');
     const std::string wide = R::Line('Q', R::AllFields(), tail);
-    const Lines pair = Reshape<L>(a, {wide});
+    const Lines pair = Reshape(a, {wide});
     ASSERT_EQ(pair.size(), 2u);
-    EXPECT_EQ(Reshape<L>(a, pair),
+    EXPECT_EQ(Reshape(a, pair),
               Lines{R::Line('Q', R::Joined(R::Upper(a), R::Lower(a)), tail)})
         << "arrangement " << a;
-    const Lines longer = Reshape<L>(a, {wide + "t"});
+    const Lines longer = Reshape(a, {wide + "t"});
     ASSERT_EQ(longer.size(), 2u);
     EXPECT_EQ(longer[0].size(), L.narrow_wide_boundary);
   }
@@ -287,19 +258,17 @@ TYPED_TEST(RecordReshaperTest, SplitFedBackJoinsItsFieldsByTurns) {
       for (char& c : wide)
         c = static_cast<char>(byte(random));
       wide[0] = round % 2 ? 'Q' : 'R';
-      const Lines pair = Reshape<L>(0, {wide});
+      const Lines pair = Reshape(0, {wide});
       ASSERT_EQ(pair.size(), 2u);
-      EXPECT_EQ(Reshape<L>(0, pair), Lines{wide}) << "length " << length;
+      EXPECT_EQ(Reshape(0, pair), Lines{wide}) << "length " << length;
     }
   }
 }
 
-TYPED_TEST(RecordReshaperTest, LinesOfAnyLengthPassWhole) {
-  using R = TypeParam;
-  const RecordLayout& L = R::layout;
+TEST(RecordReshaperTest, LinesOfAnyLengthPassWhole) {
   const std::string long_wide =
       R::Line('Q', R::AllFields(), std::string(1000, 'w'));
-  const Lines out = Reshape<L>(0, {long_wide});
+  const Lines out = Reshape(0, {long_wide});
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], R::Line('Q', R::Upper(0), std::string(1000, 'w')));
   EXPECT_EQ(out[1], R::Line('q', R::Lower(0)));

@@ -13,9 +13,10 @@ namespace vunda {
 
 // Splits a wide record line under arrangement `kArrangement` of the
 // layout: see SplitWide.
-template <const RecordLayout& kLayout, std::size_t kArrangement, typename Out>
+template <std::size_t kArrangement, typename Out>
 [[gnu::always_inline]] inline void SplitWideAs(std::string_view wide,
                                                Out& out) {
+  constexpr const RecordLayout& kLayout = kRecordLayout;
   const bool whole = wide.size() >= kLayout.FixedBytes();
   PutPieces<UpperOfSplit(kLayout, kArrangement)>(out, wide, whole);
   out.Bytes(ColumnsFrom(wide, kLayout.TailFirst()));
@@ -25,11 +26,11 @@ template <const RecordLayout& kLayout, std::size_t kArrangement, typename Out>
   out.EndLine();
 }
 
-template <const RecordLayout& kLayout, typename Out, std::size_t... kRow>
+template <typename Out, std::size_t... kRow>
 [[gnu::always_inline]] inline void SplitWideAsRow(
     std::string_view wide, std::size_t arrangement, Out& out,
     std::index_sequence<kRow...>) {
-  ((arrangement == kRow ? SplitWideAs<kLayout, kRow>(wide, out) : void()), ...);
+  ((arrangement == kRow ? SplitWideAs<kRow>(wide, out) : void()), ...);
 }
 
 // Splits a wide record line into its narrow pair, handed to `out` as two
@@ -38,12 +39,12 @@ template <const RecordLayout& kLayout, typename Out, std::size_t... kRow>
 // line gets the lower-case letter, the key and the other fields. A wide
 // line shorter than the record's fixed columns gives short or empty
 // pieces.
-template <const RecordLayout& kLayout = kRecordLayout, typename Out>
+template <typename Out>
 [[gnu::always_inline]] inline void SplitWide(std::string_view wide,
                                              std::size_t arrangement,
                                              Out& out) {
-  SplitWideAsRow<kLayout>(wide, arrangement, out,
-                          std::make_index_sequence<kLayout.arrangements>{});
+  SplitWideAsRow(wide, arrangement, out,
+                 std::make_index_sequence<kRecordLayout.arrangements>{});
 }
 
 }  // namespace vunda
