@@ -52,14 +52,18 @@ std::vector<std::string> AwkConversion(const std::string& awk,
     upper += std::to_string(layout.UpperField(row, slot)) + " ";
     lower += std::to_string(layout.LowerField(row, slot)) + " ";
   }
-  return {"awk",
-          "-v", "key=" + std::to_string(layout.key_width),
-          "-v", "field=" + std::to_string(layout.field_width),
-          "-v", "fields=" + std::to_string(layout.fields),
-          "-v", "boundary=" + std::to_string(layout.narrow_wide_boundary),
-          "-v", "upper_fields=" + upper,
-          "-v", "lower_fields=" + lower,
-          "-f", awk, input};
+  std::vector<std::string> command = {"awk"};
+  for (const std::string& variable :
+       {"key=" + std::to_string(layout.key_width),
+        "field=" + std::to_string(layout.field_width),
+        "fields=" + std::to_string(layout.fields),
+        "boundary=" + std::to_string(layout.narrow_wide_boundary),
+        "upper_fields=" + upper, "lower_fields=" + lower}) {
+    command.push_back("-v");
+    command.push_back(variable);
+  }
+  command.insert(command.end(), {"-f", awk, input});
+  return command;
 }
 
 void CheckSameOutput(const std::string& vunda, const std::string& awk,
@@ -74,11 +78,11 @@ void CheckSameOutput(const std::string& vunda, const std::string& awk,
     args = {vunda, ours, "/err"};
   }
   Measure(args, "/dev/null");
-  Measure(AwkConversion(awk,
-                        block ? SplitArrangement::Block
-                              : SplitArrangement::Interleaved,
-                        input),
-          theirs);
+  Measure(
+      AwkConversion(
+          awk, block ? SplitArrangement::Block : SplitArrangement::Interleaved,
+          input),
+      theirs);
   if (!SameBytes(ours, theirs)) {
     std::fprintf(stderr, "awk and vunda disagree (%s)\n",
                  block ? "Block" : "Interleaved");

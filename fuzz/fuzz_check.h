@@ -34,8 +34,7 @@ inline std::string Convert(std::string_view input,
   FakeOutputFile out;
   Check(ConvertLines(&in, &out,
                      {.arrangement = arrangement, .read_buffer = buffer})
-                .kind ==
-            RunEnd::Kind::Complete,
+                .kind == RunEnd::Kind::Complete,
         "in-memory files never fail");
   return out.written();
 }

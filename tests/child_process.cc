@@ -5,8 +5,8 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sched.h>
-#include <sys/prctl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,9 +77,8 @@ void BecomeNobody() {
 // Writes `text` to the file `path`; false when it cannot.
 bool WriteSmallFile(const std::string& path, const std::string& text) {
   const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  const bool written =
-      fd >= 0 && write(fd, text.data(), text.size()) ==
-                     static_cast<ssize_t>(text.size());
+  const bool written = fd >= 0 && write(fd, text.data(), text.size()) ==
+                                      static_cast<ssize_t>(text.size());
   if (fd >= 0)
     close(fd);
   return written;

@@ -10,10 +10,10 @@
 
 #include <filesystem>
 
-#include "tests/support/case_name.h"
 #include "tests/child_process.h"
-#include "tests/support/listing.h"
 #include "tests/run_fixture.h"
+#include "tests/support/case_name.h"
+#include "tests/support/listing.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/temp_file_lock.h"
 

@@ -12,22 +12,22 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <thread>
 
-#include "tests/support/case_name.h"
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
+#include "tests/run_fixture.h"
+#include "tests/support/case_name.h"
 #include "tests/support/listing.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/posix_acl.h"
-#include "tests/run_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/temp_file_lock.h"
 
@@ -140,7 +140,8 @@ TEST_F(InPlaceRunTest, FailedRenameAdvisesWhatWorksThere) {
   std::remove((elsewhere / "vunda.tmp").c_str());
   if (geteuid() != 0)
     GTEST_SKIP() << "a file in / needs root";
-  const std::string in_root = "/vunda-test-" + std::to_string(getpid()) + ".lst";
+  const std::string in_root =
+      "/vunda-test-" + std::to_string(getpid()) + ".lst";
   WriteFile(in_root, kListing);
   ExpectNotice(RunVunda({{in_root}, elsewhere.path()}),
                CannotReplace(in_root, OnAnotherFileSystem(
@@ -462,8 +463,9 @@ TEST_F(InPlaceRunTest, InputOpenForWritingByAnotherProgramIsNotReplaced) {
     const Outcome outcome = Run({"a.lst"});
     if (mapped)
       static_cast<char*>(map)[1] = '#';
-    ExpectNotice(outcome,
-                 NotInPlace("a.lst", "it is open for writing by another program"));
+    ExpectNotice(
+        outcome,
+        NotInPlace("a.lst", "it is open for writing by another program"));
     std::string expected = kListing;
     if (mapped)
       expected.replace(0, 2, "##");
@@ -831,8 +833,8 @@ struct HandOverCase : NamedCase {
   Who owner;                      // the input's owner and group
   Who group;
   mode_t mode;
-  std::string reason;  // the notice's; empty: the input is converted
-  mode_t result_mode = 0;  // once converted
+  std::string reason;            // the notice's; empty: the input is converted
+  mode_t result_mode = 0;        // once converted
   std::string group_error = "";  // the warning's, where the group is lost
 };
 
@@ -857,9 +859,8 @@ TEST_P(HandOverTest, ReplacementKeepsTheInputsOwnerOrIsNotMade) {
   if (c.runner == Who::kNobody)
     GiveToNobody(dir_.path());
   WriteFile(At("x.lst"), kListing);
-  ASSERT_EQ(chown(At("x.lst").c_str(), IdOf(c.owner, false),
-                  IdOf(c.group, true)),
-            0);
+  ASSERT_EQ(
+      chown(At("x.lst").c_str(), IdOf(c.owner, false), IdOf(c.group, true)), 0);
   chmod(At("x.lst").c_str(), c.mode);
   const std::string log = At("states.log");
   Launch launch{{"x.lst"}, dir_.path()};

@@ -12,9 +12,9 @@
 
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
+#include "tests/run_fixture.h"
 #include "tests/support/listing.h"
 #include "tests/support/poll_until.h"
-#include "tests/run_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/temp_file_lock.h"
 

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "tests/child_process.h"
-#include "tests/support/listing.h"
 #include "tests/run_fixture.h"
+#include "tests/support/listing.h"
 #include "tests/support/scratch_dir.h"
 
 namespace vunda_test {

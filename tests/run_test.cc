@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <thread>
 
-#include "tests/support/case_name.h"
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
+#include "tests/run_fixture.h"
+#include "tests/support/case_name.h"
 #include "tests/support/listing.h"
 #include "tests/support/poll_until.h"
-#include "tests/run_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/temp_file_lock.h"
 
@@ -235,11 +235,12 @@ TEST_F(RunTest, LfOnlyFileIsRefused) {
 // The remedy the README gives for an LF-only file, which needs nothing
 // beyond the base system, makes it a listing that converts.
 TEST_F(RunTest, LfOnlyFileConvertsOnceItsLinesEndInCrLf) {
-  WriteFile(At("lf.lst"), Record('Q', kKey42, Fields("123456"), " tail") +
-                              "\nend\n");
-  ASSERT_EQ(std::system(("cd '" + dir_.path() + "' && sed -i 's/$/\r/' lf.lst")
-                            .c_str()),
-            0);
+  WriteFile(At("lf.lst"),
+            Record('Q', kKey42, Fields("123456"), " tail") + "\nend\n");
+  ASSERT_EQ(
+      std::system(
+          ("cd '" + dir_.path() + "' && sed -i 's/$/\r/' lf.lst").c_str()),
+      0);
   ExpectCompleteRun(Run({"lf.lst"}));
   EXPECT_EQ(ReadFile(At("lf.lst")),
             Record('Q', kKey42, Fields("135"), " tail") + "\r\n" +

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/support/case_name.h"
 #include "tests/child_process.h"
+#include "tests/pty_session.h"
+#include "tests/support/case_name.h"
 #include "tests/support/listing.h"
 #include "tests/support/poll_until.h"
-#include "tests/pty_session.h"
 #include "tests/support/run_lock.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/temp_file_lock.h"
@@ -285,8 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, HeldNoticeTest,
     testing::Values(HeldNoticeCase{{"LockedThenAKey"}, false, 0, 1},
                     HeldNoticeCase{{"LeasedThenSigio"}, true, SIGIO, -1},
-                    HeldNoticeCase{{"LockedThenAnInterrupt"}, false, SIGINT,
-                                   255}),
+                    HeldNoticeCase{
+                        {"LockedThenAnInterrupt"}, false, SIGINT, 255}),
     CaseName());
 
 }  // namespace

@@ -12,12 +12,12 @@
 
 #include <thread>
 
-#include "tests/support/case_name.h"
 #include "tests/child_process.h"
 #include "tests/fifo_feed.h"
+#include "tests/run_fixture.h"
+#include "tests/support/case_name.h"
 #include "tests/support/listing.h"
 #include "tests/support/poll_until.h"
-#include "tests/run_fixture.h"
 #include "tests/support/run_lock.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/temp_file_lock.h"
@@ -116,7 +116,8 @@ TEST_F(WaitingTest, RunsFromTwoDirectoriesNeverBothReplaceTheInput) {
   std::this_thread::sleep_for(milliseconds(200));
   WriteFile(pause + ".go", "");
   ExpectCompleteRun(first_run.Wait());
-  ExpectNotice(second_run.Wait(), CannotReplace("../x.lst", kChangedDuringTheRun));
+  ExpectNotice(second_run.Wait(),
+               CannotReplace("../x.lst", kChangedDuringTheRun));
   EXPECT_EQ(ReadFile(At("x.lst")), kInterleaved);
   EXPECT_FALSE(Exists(At("d2/vunda.tmp")));
 }
@@ -264,12 +265,12 @@ TEST_F(WaitingTest, HeldTempFileIsWaitedForWhileItShowsProgress) {
   const Outcome outcome = child.Wait();
   EXPECT_GE(std::chrono::steady_clock::now() - stopped,
             std::chrono::seconds(8));
-  EXPECT_EQ(outcome.err,
-            WaitingFor("vunda.tmp") +
-                CannotCreateTemp(
-                    RealPath(dir_.path()),
-                    "it is held by a program that makes no progress") +
-                kNotice);
+  EXPECT_EQ(
+      outcome.err,
+      WaitingFor("vunda.tmp") +
+          CannotCreateTemp(RealPath(dir_.path()),
+                           "it is held by a program that makes no progress") +
+          kNotice);
   EXPECT_EQ(ReadFile(At("a.lst")), kListing);
 }
 
@@ -288,8 +289,7 @@ TEST_F(WaitingTest, RunThatWaitedForAnotherLeavesWhatThatRunMade) {
   ASSERT_TRUE(second_run.WaitUntilHolding(At("vunda.tmp")));
   WriteFile(pause + ".go", "");
   ExpectCompleteRun(first_run.Wait());
-  ExpectNotice(second_run.Wait(),
-               NotInPlace("a.lst", kReplacedWhileWaiting));
+  ExpectNotice(second_run.Wait(), NotInPlace("a.lst", kReplacedWhileWaiting));
   EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
   EXPECT_FALSE(Exists(At("vunda.tmp")));
 }

@@ -49,7 +49,7 @@ struct Resolution {
 // name means in place. A third argument is taken, and ignored, only after
 // "/err"; any other further name is refused, since a shell's `vunda *.lst`
 // would otherwise write the first file's conversion over the second, as
-// the old module did (the README's "Safer than the old module", 7).
+// the old module did.
 // Names are compared as texts here; which files they reach is for the run
 // to find out.
 Resolution ResolveRunPlan(const std::vector<std::string>& args);

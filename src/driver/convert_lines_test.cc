@@ -385,10 +385,11 @@ TEST(ConvertLinesTest, LongLinesInPiecesConvertAsWholeLines) {
       SCOPED_TRACE(buffer);
       FakeInputFile input(listing, 13);
       FakeOutputFile output;
-      ASSERT_EQ(ConvertLines(&input, &output,
-                             {.arrangement = arrangement, .read_buffer = buffer})
-                    .kind,
-                RunEnd::Kind::Complete);
+      ASSERT_EQ(
+          ConvertLines(&input, &output,
+                       {.arrangement = arrangement, .read_buffer = buffer})
+              .kind,
+          RunEnd::Kind::Complete);
       EXPECT_EQ(output.written(), whole.written());
     }
   }

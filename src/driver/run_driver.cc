@@ -121,9 +121,9 @@ std::string NotMoved(const MoveOutcome& moved, const std::string& replaced,
                      bool home, const std::string& working_directory) {
   const std::string system_words = Why(moved.error);
   const std::optional<std::string> directory = DirectoryOf(replaced);
-  const std::string text_left =
-      "the converted text is left in " + std::string(kTempName) + " in " +
-      QuotedName(working_directory);
+  const std::string text_left = "the converted text is left in " +
+                                std::string(kTempName) + " in " +
+                                QuotedName(working_directory);
   if (!moved.other_file_system) {
     const std::string why =
         moved.rename_refused
@@ -293,10 +293,9 @@ RunEnd RunDriver::ConvertLinesOf(const RunPlan& plan, InputFile* input,
 
 // The converted text goes to the temp file, which then takes the replaced
 // name in one rename: that name never lacks a complete file, where the old
-// module deleted the input first (the README's "Safer than the old
-// module", 3). An input that is the temp file, by whatever name, is
-// refused before anything is touched. The input's hold, the temp file and
-// its lock are given up on return, before any notice waits for a key.
+// module deleted the input first. An input that is the temp file, by whatever
+// name, is refused before anything is touched. The input's hold, the temp file
+// and its lock are given up on return, before any notice waits for a key.
 RunEnd RunDriver::ConvertInPlace(const RunPlan& plan) {
   const std::string& input_name = plan.input_name;
   if (files_->ReachesWorkingDirectoryEntry(input_name, kTempName))
@@ -371,12 +370,11 @@ std::optional<std::string> RunDriver::ChangedWhileWaiting(
 }
 
 // Once the rename has happened the run is complete, whatever follows:
-// running it again would undo the conversion (the README's "Safer than the
-// old module", 8). A replacement that could not be given the `input`'s
-// owner is never made: it would take the file from its owner, and keep its
-// set-user-ID bit under another.
-RunEnd RunDriver::EndOfMove(const std::string& replaced,
-                            const FileFacts& input, const MoveOutcome& moved) {
+// running it again would undo the conversion. A replacement that could not be
+// given the `input`'s owner is never made: it would take the file from its
+// owner, and keep its set-user-ID bit under another.
+RunEnd RunDriver::EndOfMove(const std::string& replaced, const FileFacts& input,
+                            const MoveOutcome& moved) {
   RunEnd end = RunEnd::Complete();
   switch (moved.kind) {
     case MoveOutcome::Kind::Durable:
@@ -392,11 +390,11 @@ RunEnd RunDriver::EndOfMove(const std::string& replaced,
           Cannot("replace " + QuotedName(replaced),
                  "it changed during the run, and is left as it now is"));
     case MoveOutcome::Kind::OwnerNotGiven:
-      return RunEnd::Notice(Cannot(
-          "replace " + QuotedName(replaced),
-          "its owner (uid " + std::to_string(input.owner) +
-              ") cannot be given to the new file: " +
-              SystemErrorText(moved.error)));
+      return RunEnd::Notice(Cannot("replace " + QuotedName(replaced),
+                                   "its owner (uid " +
+                                       std::to_string(input.owner) +
+                                       ") cannot be given to the new file: " +
+                                       SystemErrorText(moved.error)));
     case MoveOutcome::Kind::Failed:
       return RunEnd::Notice(
           Cannot("replace " + QuotedName(replaced),
@@ -409,11 +407,10 @@ RunEnd RunDriver::EndOfMove(const std::string& replaced,
 }
 
 // Decided by the files the names reach, where the old module compared
-// the texts and could empty its own input (the README's "Safer than the
-// old module", 6). An output that is the temp file by another path
-// converts the input in place, as the temp file's own name does. An output that
-// is the input's file by another name gets the text through the temp file, so
-// that the input is never emptied by writing its output.
+// the texts and could empty its own input. An output that is the temp file by
+// another path converts the input in place, as the temp file's own name does.
+// An output that is the input's file by another name gets the text through the
+// temp file, so that the input is never emptied by writing its output.
 void RunDriver::DecideByIdentity(RunPlan* plan,
                                  const std::optional<FileFacts>& output,
                                  const std::optional<FileFacts>& input) {

@@ -41,8 +41,8 @@ RunEnd ConvertLines(InputFile* input, OutputFile* output,
                     const ConversionOptions& options);
 
 // The smallest input whose output the program writes behind the
-// conversion: below it, starting a thread and handing it each batch took
-// longer here than the writes it overlapped (1 to 3 MB listings).
+// conversion: below it, starting a thread and handing it each batch takes
+// longer than the writes it overlaps.
 inline constexpr std::uint64_t kSmallestInputWrittenBehind = 3 << 20;
 
 // What a run is given of the platform.

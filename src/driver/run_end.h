@@ -18,8 +18,7 @@ class Console;
 // kOutOfMemoryStatus, the old runtime's heap overflow error, when memory
 // runs out.
 inline constexpr int kCompleteStatus = 0;
-// The old module exited 0 after its notice; scripts could not tell (the
-// README's "Safer than the old module", 1).
+// The old module exited 0 after its notice; scripts could not tell.
 inline constexpr int kFailureStatus = 1;
 inline constexpr int kOutOfMemoryStatus = 203;
 inline constexpr int kBreakStatus = 255;

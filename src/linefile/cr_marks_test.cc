@@ -39,8 +39,7 @@ TEST(CrMarksTest, TellsWhetherACtrlZIsAmongTheBytes) {
     if (at >= 0)
       bytes[std::size_t(at)] = kCtrlZ;
     std::vector<std::uint64_t> marks(kWords);
-    EXPECT_EQ(MarkCarriageReturns(bytes.data(), kWords, marks.data()),
-              at >= 0)
+    EXPECT_EQ(MarkCarriageReturns(bytes.data(), kWords, marks.data()), at >= 0)
         << "Ctrl-Z at " << at;
   }
 }

@@ -42,7 +42,7 @@ struct LinePiece {
 // to the terminator), at Ctrl-Z or at the physical end of the file; a lone
 // LF is an ordinary byte of the line. The input ends at its first Ctrl-Z.
 // Lines of any length are kept whole, where the old module cut them at 255
-// bytes (the README's "Safer than the old module", 2): a line that fits in the
+// bytes: a line that fits in the
 // read buffer comes in one piece, a longer one in pieces, the first of which
 // fills the buffer. Each read's CRs are marked as it comes (cr_marks.h), so
 // that finding a line's end is a bit scan. Read and close failures throw

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/copy_bytes.h"
 #include "linefile/file_port.h"
 #include "linefile/io_failure.h"
 #include "linefile/line_bytes.h"
 #include "linefile/worker_port.h"
-#include "base/copy_bytes.h"
 
 namespace vunda {
 
@@ -29,7 +29,7 @@ namespace vunda {
 // sees everything complete before the run waits for more input. That must
 // not change. How many system calls carry the units cannot be seen, so
 // complete units are written out in batches, where the old module wrote
-// each unit alone (the README's "Safer than the old module", 9): when the batch
+// each unit alone: when the batch
 // is (nearly) full, when WriteOutCompleteUnits is called, and at Close. A
 // failure is reported as if every unit had been written alone.
 //
@@ -217,8 +217,7 @@ class LineWriter::Appender {
   }
   // Takes up the writer's batch where the writer has left it. The batch
   // itself never changes, but reading it again here, rather than keeping
-  // it across the slow paths, frees a register in the loop over the lines
-  // (1.4 fewer instructions a line).
+  // it across the slow paths, frees a register in the loop over the lines.
   [[gnu::always_inline]] void TakeUpBatch() {
     buffer_ = writer_->buffer_;
     out_ = buffer_ + writer_->used_;

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cinttypes>
 #include <cerrno>
 #include <chrono>
+#include <cinttypes>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -693,8 +693,7 @@ std::uint32_t OverflowId(const char* setting) {
 // id, and the namespace leaves ids unmapped.
 bool MayStandForAnUnmappedId(std::uint32_t id, const char* map,
                              const char* overflow_setting) {
-  return id == OverflowId(overflow_setting) &&
-         MappedIdCount(map) < 4294967295;
+  return id == OverflowId(overflow_setting) && MappedIdCount(map) < 4294967295;
 }
 
 // True when the kernel takes this process for the owner of the file open
@@ -846,8 +845,8 @@ class PosixHeldInput : public HeldInput {
         case Lease::OpenForWriting:
           break;
       }
-      const LockHolder holder = HolderOf(fd_, WholeFile(F_WRLCK))
-                                    .value_or(LockHolder::Unmarked);
+      const LockHolder holder =
+          HolderOf(fd_, WholeFile(F_WRLCK)).value_or(LockHolder::Unmarked);
       if (const int error = WaitARound(&wait, fd_, holder))
         return error == kHeldOpenByAnotherProgram
                    ? kOpenForWritingByAnotherProgram
@@ -989,8 +988,7 @@ Opened<OpenedOutput> RealFileSystem::OpenOutput(const std::string& path,
   return {nullptr, ELOOP};
 }
 
-// The old module wrote over whatever vunda.tmp it found (the README's
-// "Safer than the old module", 4 and 5).
+// The old module wrote over whatever vunda.tmp it found.
 // Runs of this user's in one directory keep apart by these rules alone:
 // the temp file is always created new (O_EXCL), locked at once, and used
 // only once it is found still fresh under the lock; what stands under the

@@ -577,9 +577,8 @@ int RemoveLeftover(const std::wstring& wide, const std::string& name,
     return handle;
   };
   int error = 0;
-  HANDLE handle =
-      OpenOnceNoRunHoldsIt(wide, name, wait, Patience::WhileProgressing,
-                           open_to_delete, &error);
+  HANDLE handle = OpenOnceNoRunHoldsIt(
+      wide, name, wait, Patience::WhileProgressing, open_to_delete, &error);
   if (handle == INVALID_HANDLE_VALUE)
     return error == ERROR_FILE_NOT_FOUND ? 0 : error;
   const bool removed = RemoveOpenFile(handle, &wide);

@@ -18,8 +18,7 @@ constexpr auto kPatientRetry = std::chrono::milliseconds(50);
 
 }  // namespace
 
-LockWait::LockWait(std::string name, LockWaitReport* report,
-                   Patience patience)
+LockWait::LockWait(std::string name, LockWaitReport* report, Patience patience)
     : name_(std::move(name)), report_(report), patience_(patience) {}
 
 int LockWait::Held(LockHolder holder, std::optional<FileProgress> progress,

@@ -33,8 +33,9 @@ TEST(LockWaitTest, WritersLockIsWaitedForAsLongAsItIsHeld) {
   RecordingReport report;
   LockWait wait("out.lst", &report, Patience::WhileHeld);
   EXPECT_EQ(wait.Held(LockHolder::Writer, std::nullopt, kStart), 0);
-  EXPECT_EQ(wait.Held(LockHolder::Writer, std::nullopt, kStart + milliseconds(900)),
-            0);
+  EXPECT_EQ(
+      wait.Held(LockHolder::Writer, std::nullopt, kStart + milliseconds(900)),
+      0);
   EXPECT_EQ(report.said, std::vector<std::string>{"begins out.lst"});
   for (const auto waited : {seconds(1), seconds(11), seconds(3600)})
     EXPECT_EQ(wait.Held(LockHolder::Writer, std::nullopt, kStart + waited), 0);
@@ -54,9 +55,9 @@ TEST(LockWaitTest, ReadersLockIsWaitedForTenSecondsAtMost) {
       EXPECT_EQ(wait.Held(LockHolder::Reader, FileProgress{++size, 0},
                           kStart + waited),
                 0);
-    EXPECT_EQ(
-        wait.Held(LockHolder::Reader, FileProgress{++size, 0}, kStart + seconds(10)),
-        kLockedByAnotherProgram);
+    EXPECT_EQ(wait.Held(LockHolder::Reader, FileProgress{++size, 0},
+                        kStart + seconds(10)),
+              kLockedByAnotherProgram);
     EXPECT_EQ(report.said, (std::vector<std::string>{"begins a.lst",
                                                      "waiting a.lst reader"}));
   }
@@ -96,9 +97,9 @@ TEST(LockWaitTest, UnmarkedHolderIsAnotherProgramAfterASecond) {
   RecordingReport report;
   LockWait wait("out.lst", &report, Patience::WhileHeld);
   EXPECT_EQ(wait.Held(LockHolder::Unmarked, std::nullopt, kStart), 0);
-  EXPECT_EQ(wait.Held(LockHolder::Writer, std::nullopt,
-                      kStart + milliseconds(900)),
-            0);
+  EXPECT_EQ(
+      wait.Held(LockHolder::Writer, std::nullopt, kStart + milliseconds(900)),
+      0);
   EXPECT_EQ(wait.Held(LockHolder::Unmarked, std::nullopt,
                       kStart + milliseconds(1000)),
             0);

@@ -59,13 +59,29 @@ TEST(LongPathTest, FullLengthDecidesTheLongForm) {
 // Devices and pipes are told from files by their names alone, so that no
 // look-up connects to them.
 TEST(LongPathTest, TellsDevicesByTheirNames) {
-  for (const wchar_t* device :
-       {L"\\\\.\\pipe\\listing", L"\\\\?\\pipe\\listing", L"\\\\.\\COM1",
-        L"//./pipe/listing", L"\\\\.\\C:", L"\\\\?\\C:", L"NUL", L"nul.lst",
-        L"C:\\data\\con.txt", L"CONOUT$", L"CONIN$", L"conin$.txt", L"lpt3",
-        L"com9 .lst", L"dir/aux", L"nul.tar.gz", L"COM1.a.b", L"C:NUL",
-        L"c:nul.txt", L"COM\u00b9", L"com\u00b2.lst", L"LPT\u00b3",
-        L"C:\\data\\lpt\u00b9"})
+  for (const wchar_t* device : {L"\\\\.\\pipe\\listing",
+                                L"\\\\?\\pipe\\listing",
+                                L"\\\\.\\COM1",
+                                L"//./pipe/listing",
+                                L"\\\\.\\C:",
+                                L"\\\\?\\C:",
+                                L"NUL",
+                                L"nul.lst",
+                                L"C:\\data\\con.txt",
+                                L"CONOUT$",
+                                L"CONIN$",
+                                L"conin$.txt",
+                                L"lpt3",
+                                L"com9 .lst",
+                                L"dir/aux",
+                                L"nul.tar.gz",
+                                L"COM1.a.b",
+                                L"C:NUL",
+                                L"c:nul.txt",
+                                L"COM\u00b9",
+                                L"com\u00b2.lst",
+                                L"LPT\u00b3",
+                                L"C:\\data\\lpt\u00b9"})
     EXPECT_TRUE(NamesDevice(device)) << device;
   for (const wchar_t* file :
        {L"a.lst", L"C:\\data\\a.lst", L"\\\\?\\C:\\data\\a.lst",

@@ -37,7 +37,7 @@ void Ignore(int signal_number) {
 
 // A closed pipe or a file-size limit fails the write (EPIPE, EFBIG), which
 // the run reports, rather than end the process; closed descriptors are
-// made safe first (the README's "Safer than the old module", 10).
+// made safe first.
 void PrepareProcess(int interrupt_status) {
   OpenClosedStandardDescriptors();
   RouteBreakKeys(interrupt_status);

@@ -18,8 +18,9 @@ FileFacts FileWithId(std::uint64_t device, std::uint64_t inode) {
 TEST(RunMarkTest, OneFileHasOneMarkWhateverPathReachedIt) {
   const FileFacts file = FileWithId(0x1234abcd, 42);
   const std::wstring mark = RunMarkName(file, L"C:\\data\\a.lst", true);
-  EXPECT_EQ(mark, L"Global\\vunda.run.000000001234abcd."
-                  L"0000000000000000000000000000002a");
+  EXPECT_EQ(mark,
+            L"Global\\vunda.run.000000001234abcd."
+            L"0000000000000000000000000000002a");
   EXPECT_EQ(RunMarkName(file, L"\\\\?\\C:\\DATA\\A~1.LST", true), mark);
   EXPECT_NE(RunMarkName(FileWithId(0x1234abcd, 43), L"C:\\b.lst", true), mark);
   EXPECT_NE(RunMarkName(FileWithId(0x1234abce, 42), L"D:\\a.lst", true), mark);

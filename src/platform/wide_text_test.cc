@@ -10,14 +10,10 @@ namespace {
 // have reached "keep\xFFFD.txt", another file.
 TEST(WideTextTest, NamesRoundTripThroughWtf8) {
   const std::u16string names[] = {
-      u"a.lst",
-      u"\u017elu\u0165ou\u010dk\u00fd k\u016f\u0148.lst",
-      u"\U0001F4C4.lst",
-      u"\u0800",
-      u"\U00010000",
-      u"keep\xd800.txt",
-      u"lone\xdfff",
-      u"\xdc00\xd800",
+      u"a.lst",          u"\u017elu\u0165ou\u010dk\u00fd k\u016f\u0148.lst",
+      u"\U0001F4C4.lst", u"\u0800",
+      u"\U00010000",     u"keep\xd800.txt",
+      u"lone\xdfff",     u"\xdc00\xd800",
   };
   for (const std::u16string& name : names) {
     const std::string text = Wtf8FromUtf16(name);

@@ -71,9 +71,8 @@ TEST(ListingLayoutTest, SplitOf120ByteLineGivesA78ByteUpperLine) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), 78u);
     EXPECT_EQ(lines[1].size(), 56u);
-    const std::string upper = arrangement == SplitArrangement::Block
-                                  ? "111222333"
-                                  : "111333555";
+    const std::string upper =
+        arrangement == SplitArrangement::Block ? "111222333" : "111333555";
     EXPECT_EQ(lines[0].substr(14, 3) + lines[0].substr(28, 3) +
                   lines[0].substr(42, 3),
               upper);
