@@ -211,6 +211,11 @@ int Main(int argc, char** argv) {
          {floor, input, fresh, output_bytes, "behind"},
          no_output,
          {}},
+        // What an in-place run's replacement comes to, converting nothing.
+        {"copy, fsync, rename over IN",
+         {floor, input, in_place, output_bytes, "replace"},
+         fresh_copy,
+         {}},
     };
     contenders[1].name = "vunda IN /err (in place)";
     // Each round starts with a different contender.
@@ -239,6 +244,7 @@ int Main(int argc, char** argv) {
     const Contender& ours_new = contenders[7];
     const Contender& copy_new = contenders[8];
     const Contender& behind_new = contenders[9];
+    const Contender& replace_copy = contenders[10];
     const auto ratio = [](const Contender& a, const Contender& b,
                           double Sample::*field) {
       return Ratio(a.MedianOf(field), b.MedianOf(field));
@@ -272,6 +278,9 @@ int Main(int argc, char** argv) {
         "  converting nothing, pair by pair: read, write behind/block copy "
         "wall %.3f, vunda/read, write behind wall %.3f\n",
         pair_by_pair(behind_new, copy_new), pair_by_pair(ours_new, behind_new));
+    std::printf(
+        "  in place, pair by pair: vunda/copy, fsync, rename wall %.3f\n",
+        pair_by_pair(in_place_run, replace_copy));
     std::printf(
         "  vunda/awk: wall %.3f, user %.3f   vunda/block copy: wall "
         "%.3f   in place/awk: wall %.3f   peak RSS above empty "

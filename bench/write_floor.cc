@@ -5,8 +5,10 @@
 // block copy that reads and writes UNIT bytes at a time. With UNIT
 // "behind", vunda's own reads and line writer, writing behind on its
 // worker thread, given the bytes as they are read: a run that converts
-// nothing.
-//   write_floor INPUT OUTPUT BYTES [UNIT|behind]
+// nothing. With UNIT "replace", the block copy that an in-place run's
+// replacement comes to: to a new file beside OUTPUT, flushed, renamed
+// over OUTPUT, and the rename flushed.
+//   write_floor INPUT OUTPUT BYTES [UNIT|behind|replace]
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -68,7 +71,9 @@ int WriteBehind(int in, int out, long long left) {
   return 0;
 }
 
-int WriteInUnits(int in, int out, long long left, ssize_t unit_size) {
+// With `durable`, the file is flushed to disk before it is closed.
+int WriteInUnits(int in, int out, long long left, ssize_t unit_size,
+                 bool durable = false) {
   constexpr ssize_t kUnit = vunda::LineWriter::kWriteUnit;
   std::vector<char> block(unit_size == kUnit ? vunda::LineWriter::kBatchBytes
                                              : unit_size);
@@ -83,27 +88,52 @@ int WriteInUnits(int in, int out, long long left, ssize_t unit_size) {
     }
     left -= got;
   }
+  if (durable && fsync(out) != 0)
+    return 1;
   return close(out) == 0 ? 0 : 1;
+}
+
+// Writes a new file beside `target` in 64 KiB blocks, flushes it, renames
+// it over `target` and flushes the rename.
+int ReplaceDurably(int in, const std::string& target, long long left) {
+  const std::string beside = target + ".new";
+  const int out = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out < 0 || WriteInUnits(in, out, left, 65536, true) != 0 ||
+      rename(beside.c_str(), target.c_str()) != 0)
+    return 1;
+  const std::string directory = target.substr(0, target.rfind('/') + 1);
+  const int dir = open(directory.empty() ? "." : directory.c_str(),
+                       O_RDONLY | O_DIRECTORY);
+  const bool flushed = dir >= 0 && fsync(dir) == 0;
+  if (dir >= 0)
+    close(dir);
+  return flushed ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr,
-                 "usage: write_floor INPUT OUTPUT BYTES [UNIT|behind]\n");
+    std::fprintf(
+        stderr, "usage: write_floor INPUT OUTPUT BYTES [UNIT|behind|replace]\n");
     return 2;
   }
   const bool behind = argc == 5 && std::strcmp(argv[4], "behind") == 0;
-  const ssize_t unit_size =
-      argc == 5 && !behind ? std::atol(argv[4]) : vunda::LineWriter::kWriteUnit;
+  const bool replace = argc == 5 && std::strcmp(argv[4], "replace") == 0;
+  const ssize_t unit_size = argc == 5 && !behind && !replace
+                                ? std::atol(argv[4])
+                                : vunda::LineWriter::kWriteUnit;
   if (unit_size <= 0)
     return 2;
+  const long long bytes = std::atoll(argv[3]);
+  if (replace) {
+    const int in = open(argv[1], O_RDONLY);
+    return in < 0 ? 1 : ReplaceDurably(in, argv[2], bytes);
+  }
   const int in = open(argv[1], O_RDONLY);
   const int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0)
     return 1;
-  const long long bytes = std::atoll(argv[3]);
   try {
     return behind ? WriteBehind(in, out, bytes)
                   : WriteInUnits(in, out, bytes, unit_size);
