@@ -9,7 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/prerequisites.sh" package
-build=$root/build
+build=$root/build-package
 # The first sh block after the README's "## Install" heading.
 install_commands=$(awk '/^## Install/ { section = 1 }
   section && /^```sh/ { block = 1; next }

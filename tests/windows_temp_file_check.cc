@@ -210,14 +210,16 @@ void CheckOlderFileMadePrivate(vunda::RealFileSystem* files,
   DeleteFileW(L"vunda.tmp");
 }
 
+// A second run into the output `name`.
 struct SecondOutput {
   vunda::RealFileSystem files;
+  std::string name = "out.lst";
   std::unique_ptr<vunda::OpenedOutput> output;
 };
 
 DWORD WINAPI TakeOutput(void* run) {
   auto* second = static_cast<SecondOutput*>(run);
-  second->output = second->files.OpenOutput("out.lst", &g_waits).file;
+  second->output = second->files.OpenOutput(second->name, &g_waits).file;
   return 0;
 }
 
@@ -424,17 +426,6 @@ void CheckOutputWrittenByOne(vunda::RealFileSystem* files) {
   DeleteFileW(L"out.lst");
 }
 
-struct NamedRunInto {
-  vunda::RealFileSystem files;
-  std::unique_ptr<vunda::OpenedOutput> output;
-};
-
-DWORD WINAPI OpenHeldInputAsOutput(void* run) {
-  auto* named = static_cast<NamedRunInto*>(run);
-  named->output = named->files.OpenOutput("held.lst", &g_waits).file;
-  return 0;
-}
-
 // The input of an in-place run, which it shares for reading while it
 // reads it, bears its mark: a named run into it waits for that run,
 // rather than taking it for another program's file.
@@ -442,9 +433,9 @@ void CheckNamedRunIntoAHeldInputWaits(vunda::RealFileSystem* files) {
   Write("held.lst", "the in-place run's input\r\n");
   std::unique_ptr<vunda::HeldInput> held =
       files->HoldInput("held.lst", &g_waits).file;
-  NamedRunInto named;
-  HANDLE thread =
-      CreateThread(nullptr, 0, OpenHeldInputAsOutput, &named, 0, nullptr);
+  SecondOutput named;
+  named.name = "held.lst";
+  HANDLE thread = CreateThread(nullptr, 0, TakeOutput, &named, 0, nullptr);
   Check("an in-place run's input: a named run into it waits",
         held && WaitForSingleObject(thread, 2500) == WAIT_TIMEOUT);
   held.reset();
