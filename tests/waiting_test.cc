@@ -195,6 +195,40 @@ TEST_F(WaitingTest, ReadersFlockOnTheInputHoldsItsReplacementUpAWhile) {
   EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
 }
 
+// Runs lock with open-file-description locks; a lock of a process (F_SETLK,
+// as office programs and databases take them) is another program's, which
+// holds the file open for writing: the notice within about a second, not
+// a wait for as long as that program runs.
+TEST_F(WaitingTest, ProcessLockIsAnotherProgramsNotARuns) {
+  const struct {
+    std::vector<std::string> args;
+    std::string locked;
+    std::string reason;
+  } cases[] = {
+      {{"a.lst", "out.lst"},
+       "out.lst",
+       CannotCreateOutput("out.lst", "it is held open by another program")},
+      {{"a.lst"},
+       "a.lst",
+       NotInPlace("a.lst", "it is open for writing by another program")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locked);
+    WriteFile(At("a.lst"), kListing);
+    WriteFile(At("out.lst"), "another program's\r\n");
+    const int program = open(At(c.locked).c_str(), O_RDWR | O_CLOEXEC);
+    struct flock whole = WholeFile(F_WRLCK);
+    ASSERT_EQ(fcntl(program, F_SETLK, &whole), 0);
+    const auto started = std::chrono::steady_clock::now();
+    ExpectNotice(Run(c.args), c.reason);
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::seconds(5));
+    EXPECT_EQ(ReadFile(At("a.lst")), kListing);
+    EXPECT_EQ(ReadFile(At("out.lst")), "another program's\r\n");
+    close(program);
+  }
+}
+
 // A reader's lock of the kind runs take may be another run's (one that
 // cannot write its input holds one) or any reader's: the run waits about
 // ten seconds, saying so after one, then gives the notice with the file

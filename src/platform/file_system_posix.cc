@@ -182,11 +182,15 @@ struct flock WholeFile(short type) {
 }
 
 // Who holds the lock that keeps `wanted` from `fd` now; none once it is
-// free.
+// free. Runs lock with open-file-description locks, which the kernel
+// reports with no process (l_pid -1); a lock of a process (F_SETLK,
+// lockf, as office programs and databases take them) is no run's.
 std::optional<LockHolder> HolderOf(int fd, const struct flock& wanted) {
   struct flock holder = wanted;
   if (fcntl(fd, F_OFD_GETLK, &holder) != 0 || holder.l_type == F_UNLCK)
     return std::nullopt;
+  if (holder.l_pid > 0)
+    return LockHolder::Unmarked;
   return holder.l_type == F_WRLCK ? LockHolder::Writer : LockHolder::Reader;
 }
 
