@@ -348,9 +348,7 @@ struct Ownership {
 Ownership GiveOwnership(int fd, const FileFacts& original) {
   if (!original.owner_known)
     return {EINVAL, EINVAL};
-  const gid_t group =
-      original.group_known ? original.group : static_cast<gid_t>(-1);
-  if (original.group_known && fchown(fd, original.owner, group) == 0)
+  if (original.group_known && fchown(fd, original.owner, original.group) == 0)
     return {};
   const int together = original.group_known ? errno : EINVAL;
   const int alone =
