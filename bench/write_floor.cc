@@ -126,13 +126,13 @@ int main(int argc, char** argv) {
   if (unit_size <= 0)
     return 2;
   const long long bytes = std::atoll(argv[3]);
-  if (replace) {
-    const int in = open(argv[1], O_RDONLY);
-    return in < 0 ? 1 : ReplaceDurably(in, argv[2], bytes);
-  }
   const int in = open(argv[1], O_RDONLY);
+  if (in < 0)
+    return 1;
+  if (replace)
+    return ReplaceDurably(in, argv[2], bytes);
   const int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0)
+  if (out < 0)
     return 1;
   try {
     return behind ? WriteBehind(in, out, bytes)
