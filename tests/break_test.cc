@@ -70,11 +70,11 @@ TEST_F(BreakTest, InterruptEndsTheRunAtOnceWith255) {
 TEST(InPlaceBreakTest, InterruptLeavesTheInputAndTheNextRunTakesOver) {
   ScratchDir dir;
   WriteFile(dir / "a.lst", kListing);
-  const std::string pause = dir / "pause";
+  const ShimPause pause(dir / "pause");
   Launch launch{{"a.lst"}, dir.path()};
-  PreloadFaultShim(&launch, {"VUNDA_SHIM_PAUSE_AFTER_FLUSH=" + pause});
+  PreloadFaultShim(&launch, {pause.Setting("VUNDA_SHIM_PAUSE_AFTER_FLUSH")});
   ChildProcess run(launch);
-  ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+  ASSERT_TRUE(pause.Reached());
   run.Signal(SIGINT);
   const Outcome interrupted = run.Wait();
   EXPECT_EQ(interrupted.exit_status, 255);

@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "tests/support/poll_until.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vunda_test {
 
@@ -260,6 +261,16 @@ void PreloadFaultShim(Launch* launch,
   // The sanitizers' runtime need not come first for the shim's few calls.
   launch->environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
 }
+
+std::string ShimPause::Setting(const std::string& variable) const {
+  return variable + "=" + path_;
+}
+
+bool ShimPause::Reached() const {
+  return PollUntil([&] { return Exists(path_ + ".paused"); });
+}
+
+void ShimPause::Go() const { WriteFile(path_ + ".go", ""); }
 
 bool CanRunAsNobody() { return geteuid() == 0 && Nobody(); }
 

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vunda_test {
@@ -71,6 +72,22 @@ void DefaultSignals();
 // `settings`, its NAME=VALUE choices of what to fail or record; set
 // `as_nobody` first where the run is to be nobody's.
 void PreloadFaultShim(Launch* launch, const std::vector<std::string>& settings);
+
+// A point where the fault shim holds a run still (a VUNDA_SHIM_PAUSE_*
+// setting naming `path`), so that a test acts while the run stands there.
+class ShimPause {
+ public:
+  explicit ShimPause(std::string path) : path_(std::move(path)) {}
+  // The shim's setting that makes the pause: `variable`=path.
+  std::string Setting(const std::string& variable) const;
+  // Waits until the run stands at the pause; false when it never does.
+  bool Reached() const;
+  // Lets the run go on.
+  void Go() const;
+
+ private:
+  std::string path_;
+};
 
 // True when runs launched `as_nobody` really run as another user.
 bool CanRunAsNobody();

@@ -221,12 +221,12 @@ TEST_P(InputChangedTest, ChangedInputIsLeftAsItNowIs) {
       ScratchDir scratch(dir_.path());
       ASSERT_EQ(mkdir((scratch / "sub").c_str(), 0755), 0);
       WriteFile(scratch / "sub/a.lst", kListing);
-      const std::string pause = scratch / "pause";
+      const ShimPause pause(scratch / "pause");
       std::vector<std::string> settings;
       if (!leased)
         settings.push_back("VUNDA_SHIM_LEASE_ERRNO=22");
       if (!while_waiting)
-        settings.push_back("VUNDA_SHIM_PAUSE_AFTER_FLUSH=" + pause);
+        settings.push_back(pause.Setting("VUNDA_SHIM_PAUSE_AFTER_FLUSH"));
       Launch launch({"sub/a.lst"}, scratch.path());
       PreloadFaultShim(&launch, settings);
       std::optional<TempFileLock> lock;
@@ -236,11 +236,11 @@ TEST_P(InputChangedTest, ChangedInputIsLeftAsItNowIs) {
       if (while_waiting) {
         lock->WaitForRunOf(&child, scratch / "sub/a.lst");
       } else {
-        ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+        ASSERT_TRUE(pause.Reached());
       }
       const std::string now = c.change(scratch);
       lock.reset();
-      WriteFile(pause + ".go", "");
+      pause.Go();
       if (while_waiting) {
         ExpectNotice(child.Wait(), NotInPlace("sub/a.lst", c.seen_waiting));
       } else {
@@ -398,12 +398,12 @@ class StopTest : public InPlaceRunTest,
 TEST_P(StopTest, StoppedRunHoldsUpNoWriter) {
   const StopCase& c = GetParam();
   WriteFile(At("a.lst"), kListing);
-  const std::string pause = At("pause");
+  const ShimPause pause(At("pause"));
   Launch launch{{"a.lst"}, dir_.path()};
   launch.as_job = true;
-  PreloadFaultShim(&launch, {"VUNDA_SHIM_PAUSE_AFTER_FLUSH=" + pause});
+  PreloadFaultShim(&launch, {pause.Setting("VUNDA_SHIM_PAUSE_AFTER_FLUSH")});
   ChildProcess shell(launch);
-  ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+  ASSERT_TRUE(pause.Reached());
   const pid_t run = WaitForHolderOf(At("a.lst"));
   ASSERT_GT(run, 0);
   kill(run, SIGTSTP);
@@ -421,7 +421,7 @@ TEST_P(StopTest, StoppedRunHoldsUpNoWriter) {
   std::this_thread::sleep_for(milliseconds(100));
   if (c.stays)
     close(writer);
-  WriteFile(pause + ".go", "");
+  pause.Go();
   const Outcome outcome = shell.Wait();
   std::string left = kListing;
   if (c.writes)

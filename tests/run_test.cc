@@ -462,19 +462,19 @@ INSTANTIATE_TEST_SUITE_P(
 // part of this run's input.
 TEST_F(RunTest, NamedPipeInputEndsAtItsFirstEnd) {
   FifoFeed first(At("in.fifo"));
-  const std::string pause = At("pause");
+  const ShimPause pause(At("pause"));
   Launch launch{{"in.fifo", "out.lst"}, dir_.path()};
-  PreloadFaultShim(&launch, {"VUNDA_SHIM_PAUSE_AT_END=" + pause});
+  PreloadFaultShim(&launch, {pause.Setting("VUNDA_SHIM_PAUSE_AT_END")});
   ChildProcess run(launch);
   first.Open();
   first.Feed("AB");
   first.Close();
-  ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+  ASSERT_TRUE(pause.Reached());
   const int later = open(At("in.fifo").c_str(), O_WRONLY | O_NONBLOCK);
   ASSERT_GE(later, 0);
   ASSERT_EQ(write(later, "CD\r\n", 4), 4);
   close(later);
-  WriteFile(pause + ".go", "");
+  pause.Go();
   ExpectCompleteRun(run.Wait());
   EXPECT_EQ(ReadFile(At("out.lst")), "AB\r\n");
 }

@@ -17,7 +17,6 @@
 #include "tests/run_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/listing.h"
-#include "tests/support/poll_until.h"
 #include "tests/support/run_lock.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/temp_file_lock.h"
@@ -106,15 +105,15 @@ TEST_F(WaitingTest, RunsFromTwoDirectoriesNeverBothReplaceTheInput) {
   ASSERT_EQ(mkdir(At("d1").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(At("d2").c_str(), 0755), 0);
   WriteFile(At("x.lst"), kListing);
-  const std::string pause = At("pause");
+  const ShimPause pause(At("pause"));
   Launch first{{"../x.lst"}, At("d1")};
-  PreloadFaultShim(&first, {"VUNDA_SHIM_PAUSE_BEFORE_RENAME=" + pause});
+  PreloadFaultShim(&first, {pause.Setting("VUNDA_SHIM_PAUSE_BEFORE_RENAME")});
   ChildProcess first_run(first);
-  ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+  ASSERT_TRUE(pause.Reached());
   ChildProcess second_run({{"../x.lst", "/err"}, At("d2")});
   ASSERT_TRUE(second_run.WaitUntilHolding(At("d2/vunda.tmp")));
   std::this_thread::sleep_for(milliseconds(200));
-  WriteFile(pause + ".go", "");
+  pause.Go();
   ExpectCompleteRun(first_run.Wait());
   ExpectNotice(second_run.Wait(),
                CannotReplace("../x.lst", kChangedDuringTheRun));
@@ -130,19 +129,19 @@ TEST_F(WaitingTest, InputsLockIsOnTheFileRead) {
   WriteFile(At("x.lst"), kListing);
   ASSERT_EQ(link(At("x.lst").c_str(), At("kept.lst").c_str()), 0);
   WriteFile(At("other.lst"), "another file\r\n");
-  const std::string pause = At("pause");
+  const ShimPause pause(At("pause"));
   Launch launch{{"x.lst"}, dir_.path()};
   PreloadFaultShim(&launch,
                    {"VUNDA_SHIM_LEASE_ERRNO=22",
                     "VUNDA_SHIM_SWAP_BEFORE_WRITE_OPEN=" + At("other.lst"),
-                    "VUNDA_SHIM_PAUSE_AFTER_FLUSH=" + pause});
+                    pause.Setting("VUNDA_SHIM_PAUSE_AFTER_FLUSH")});
   ChildProcess child(launch);
-  ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+  ASSERT_TRUE(pause.Reached());
   EXPECT_EQ(LockOn(At("x.lst").c_str()), F_UNLCK)
       << "the file the name now reaches is locked";
   EXPECT_NE(LockOn(At("kept.lst").c_str()), F_UNLCK)
       << "the file read is not locked";
-  WriteFile(pause + ".go", "");
+  pause.Go();
   ExpectNotice(child.Wait(), CannotReplace("x.lst", kChangedDuringTheRun));
   EXPECT_EQ(ReadFile(At("x.lst")), "another file\r\n");
 }
@@ -314,14 +313,14 @@ TEST_F(WaitingTest, HeldTempFileIsWaitedForWhileItShowsProgress) {
 // its pairs back).
 TEST_F(WaitingTest, RunThatWaitedForAnotherLeavesWhatThatRunMade) {
   WriteFile(At("a.lst"), kListing);
-  const std::string pause = At("pause");
+  const ShimPause pause(At("pause"));
   Launch first{{"a.lst"}, dir_.path()};
-  PreloadFaultShim(&first, {"VUNDA_SHIM_PAUSE_AFTER_FLUSH=" + pause});
+  PreloadFaultShim(&first, {pause.Setting("VUNDA_SHIM_PAUSE_AFTER_FLUSH")});
   ChildProcess first_run(first);
-  ASSERT_TRUE(PollUntil([&] { return Exists(pause + ".paused"); }));
+  ASSERT_TRUE(pause.Reached());
   ChildProcess second_run({{"a.lst"}, dir_.path()});
   ASSERT_TRUE(second_run.WaitUntilHolding(At("vunda.tmp")));
-  WriteFile(pause + ".go", "");
+  pause.Go();
   ExpectCompleteRun(first_run.Wait());
   ExpectNotice(second_run.Wait(), NotInPlace("a.lst", kReplacedWhileWaiting));
   EXPECT_EQ(ReadFile(At("a.lst")), kInterleaved);
