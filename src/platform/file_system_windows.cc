@@ -7,6 +7,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -140,18 +141,23 @@ std::wstring FinalPathOf(HANDLE handle) {
   return path;
 }
 
-// A run's mark on the file open as `handle` (run_mark.h), for as long as
-// this lives: in the global namespace where this run may make one, else
-// in its session's.
+// The names of the mark of the file open as `handle` (run_mark.h): in the
+// global namespace, then in the session's.
+std::array<std::wstring, 2> RunMarkNames(HANDLE handle) {
+  const FileFacts facts = FactsOf(handle);
+  const std::wstring path = FinalPathOf(handle);
+  return {RunMarkName(facts, path, true), RunMarkName(facts, path, false)};
+}
+
+// A run's mark on the file open as `handle`, for as long as this lives:
+// in the global namespace where this run may make one, else in its
+// session's.
 class RunMark {
  public:
   RunMark() = default;
   explicit RunMark(HANDLE handle) {
-    const FileFacts facts = FactsOf(handle);
-    const std::wstring path = FinalPathOf(handle);
-    for (bool global : {true, false}) {
-      mark_ = CreateEventW(nullptr, TRUE, FALSE,
-                           RunMarkName(facts, path, global).c_str());
+    for (const std::wstring& name : RunMarkNames(handle)) {
+      mark_ = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
       if (mark_)
         return;
     }
@@ -181,12 +187,10 @@ bool MarkedByARun(const std::wstring& wide) {
       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (probe == INVALID_HANDLE_VALUE)
     return false;
-  const FileFacts facts = FactsOf(probe);
-  const std::wstring path = FinalPathOf(probe);
+  const std::array<std::wstring, 2> names = RunMarkNames(probe);
   CloseHandle(probe);
-  for (bool global : {true, false}) {
-    HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE,
-                             RunMarkName(facts, path, global).c_str());
+  for (const std::wstring& name : names) {
+    HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
     if (mark) {
       CloseHandle(mark);
       return true;
