@@ -42,14 +42,14 @@ struct LinePiece {
 // to the terminator), at Ctrl-Z or at the physical end of the file; a lone
 // LF is an ordinary byte of the line. The input ends at its first Ctrl-Z.
 // Lines of any length are kept whole, where the old module cut them at 255
-// bytes: a line that fits in the
-// read buffer comes in one piece, a longer one in pieces, the first of which
-// fills the buffer. Each read's CRs are marked as it comes (cr_marks.h), so
-// that finding a line's end is a bit scan. Read and close failures throw
-// IoFailure.
+// bytes: a line that fits in the read buffer comes in one piece, a longer
+// one in pieces, the first of which fills the buffer. Each read's CRs are
+// marked as it comes (cr_marks.h), so that finding a line's end is a bit
+// scan. Read and close failures throw IoFailure.
 class LineReader {
  public:
-  // Reads of 128 KiB went as fast as reads of 256 KiB, in half the memory.
+  // Large enough that a read's own cost is small beside its bytes', and
+  // no larger, since the buffer is most of a run's memory.
   static constexpr std::size_t kDefaultBufferSize = 128 * 1024;
 
   explicit LineReader(InputFile* file,

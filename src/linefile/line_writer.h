@@ -29,9 +29,9 @@ namespace vunda {
 // sees everything complete before the run waits for more input. That must
 // not change. How many system calls carry the units cannot be seen, so
 // complete units are written out in batches, where the old module wrote
-// each unit alone: when the batch
-// is (nearly) full, when WriteOutCompleteUnits is called, and at Close. A
-// failure is reported as if every unit had been written alone.
+// each unit alone: when the batch is (nearly) full, when
+// WriteOutCompleteUnits is called, and at Close. A failure is reported as
+// if every unit had been written alone.
 //
 // Given a Worker, the writer writes full batches behind the conversion:
 // the worker writes them, in order, while the next one is built, and a
