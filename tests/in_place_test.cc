@@ -121,11 +121,13 @@ TEST_F(InPlaceRunTest, FailedRenameLeavesInputAndTextInTempFile) {
 // input's file system, the root directory included; a named output where
 // the name is a link in another file system's directory (/dev/stdin), in
 // which a run as root would replace the link itself. The input stays as
-// it was either way.
+// it was either way. The working directory must lie apart from both file
+// systems: on /dev's, the rename would replace the link /dev/stdin.
 TEST_F(InPlaceRunTest, FailedRenameAdvisesWhatWorksThere) {
   ScratchDir elsewhere("/dev/shm");
-  if (OnOneFileSystem(elsewhere.path(), "/"))
-    GTEST_SKIP() << "/dev/shm is on the root file system";
+  if (OnOneFileSystem(elsewhere.path(), "/") ||
+      OnOneFileSystem(elsewhere.path(), "/dev"))
+    GTEST_SKIP() << "/dev/shm is no file system of its own";
   WriteFile(At("a.lst"), kListing);
   Launch from_stdin{{"/dev/stdin"}, elsewhere.path()};
   from_stdin.stdin_path = At("a.lst");
