@@ -15,6 +15,10 @@ wine=$(command -v wine)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
+# Wine takes names and command lines in the locale's character set: a
+# UTF-8 one, whatever the caller's, so that the non-ASCII names tested
+# reach their files as written.
+export LC_ALL=C.UTF-8
 "$wine" wineboot --init >/dev/null 2>&1 || true
 if ! timeout 120 "$wine" cmd /c exit 0 >/dev/null 2>&1; then
   echo "Wine cannot start programs on this machine: vunda.exe not run"
